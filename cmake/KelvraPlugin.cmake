@@ -1,0 +1,63 @@
+# kelvra_add_plugin(<target> ...): one plug-in of the suite. The two plug-ins
+# differ only in the arguments given here.
+#
+#   PRODUCT_NAME, VERSION, PLUGIN_CODE, LV2URI, VST3_CATEGORIES (list),
+#   AAX_IDENTIFIER, AAX_CATEGORY (list, optional), SOURCE_DIR
+
+set(KELVRA_COMPANY_NAME "QRV Plugins")
+set(KELVRA_COMPANY_WEBSITE "https://qrv-plugins.example")
+set(KELVRA_COMPANY_EMAIL "support@qrv-plugins.example")
+set(KELVRA_MANUFACTURER_CODE QRVp)
+
+function(kelvra_add_plugin target)
+    cmake_parse_arguments(ARG ""
+        "PRODUCT_NAME;VERSION;PLUGIN_CODE;LV2URI;AAX_IDENTIFIER;SOURCE_DIR"
+        "VST3_CATEGORIES;AAX_CATEGORY"
+        ${ARGN})
+
+    set(formats VST3 LV2 Standalone)
+    if(KELVRA_AAX_SDK_PATH)
+        list(APPEND formats AAX)
+    endif()
+
+    set(aax_args)
+    if(ARG_AAX_IDENTIFIER)
+        list(APPEND aax_args AAX_IDENTIFIER "${ARG_AAX_IDENTIFIER}")
+    endif()
+    if(ARG_AAX_CATEGORY)
+        list(APPEND aax_args AAX_CATEGORY ${ARG_AAX_CATEGORY})
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+        DESCRIPTION "${ARG_PRODUCT_NAME}"
+        VERSION "${ARG_VERSION}"
+        COMPANY_NAME "${KELVRA_COMPANY_NAME}"
+        COMPANY_WEBSITE "${KELVRA_COMPANY_WEBSITE}"
+        COMPANY_EMAIL "${KELVRA_COMPANY_EMAIL}"
+        BUNDLE_ID "com.QRVPlugins.${ARG_PRODUCT_NAME}"
+        PLUGIN_MANUFACTURER_CODE ${KELVRA_MANUFACTURER_CODE}
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        FORMATS ${formats}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE
+        VST3_CATEGORIES ${ARG_VST3_CATEGORIES}
+        ${aax_args}
+        LV2URI "${ARG_LV2URI}")
+
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${ARG_SOURCE_DIR}/*.cpp" "${ARG_SOURCE_DIR}/*.h")
+    target_sources(${target} PRIVATE ${sources})
+    target_include_directories(${target} PUBLIC "${ARG_SOURCE_DIR}")
+
+    # Debian's JUCE defines the LV2 URI from the plug-in name before it reads
+    # the generated LV2 defines, so the URI is passed directly as well.
+    target_compile_definitions(${target} PUBLIC
+        JucePlugin_LV2URI="${ARG_LV2URI}")
+
+    target_link_libraries(${target} PRIVATE kelvra_shared)
+endfunction()

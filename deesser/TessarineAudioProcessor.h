@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** The directional ambisonic de-esser. */
+class TessarineAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TessarineAudioProcessor();
+    ~TessarineAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    std::atomic<int> detectedOrder { 3 };
+    std::atomic<float> detectorLevel { 0.0f };
+    std::atomic<float> gainLevel { 1.0f };
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const int maxOrder = 3;
+
+    std::atomic<float>* virtualMicAzimuthParam = nullptr;
+    std::atomic<float>* virtualMicElevationParam = nullptr;
+    std::atomic<float>* virtualMicFocusParam = nullptr;
+    std::atomic<float>* bandCentreParam = nullptr;
+    std::atomic<float>* bandWidthParam = nullptr;
+    std::atomic<float>* thresholdParam = nullptr;
+    std::atomic<float>* ratioParam = nullptr;
+    std::atomic<float>* attackTimeParam = nullptr;
+    std::atomic<float>* releaseTimeParam = nullptr;
+    std::atomic<float>* monitorBandParam = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
+};
