@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+/** The single-channel sibling of MultichannelIirFilter: one channel of plain
+    floats, a glide length set by the owner. */
+class MonoIirFilter
+{
+public:
+    explicit MonoIirFilter (juce::dsp::IIR::Coefficients<float>::Ptr initialCoefficients);
+    ~MonoIirFilter();
+
+    /** Takes the set in `coefficients` without a glide and sets every state
+        value to `value`. Does not allocate when the order is unchanged. */
+    void reset (float value);
+
+    /** Filters channel 0 of the context's block in place. Audio thread. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+    int rampLength = 1024;
+
+    // Implementation details follow.
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoIirFilter)
+};
