@@ -1,22 +1,10 @@
 #include "AmbisonicBusProperties.h"
+#include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    struct WrapperTypeScope
-    {
-        explicit WrapperTypeScope (juce::AudioProcessor::WrapperType type)
-            : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-        {
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        }
-
-        ~WrapperTypeScope() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous; }
-
-        juce::AudioProcessor::WrapperType previous;
-    };
-
     struct BusCase
     {
         juce::AudioProcessor::WrapperType wrapper;
