@@ -1,0 +1,122 @@
+#include "SpectrumAnalyser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float floorDb = -100.0f;
+}
+
+SpectrumAnalyser::SpectrumAnalyser (double initialSampleRate)
+    : sampleRate (initialSampleRate)
+{
+    spectrumDb.fill (floorDb);
+    previousSpectrumDb.fill (floorDb);
+}
+
+void SpectrumAnalyser::prepare (double newSampleRate) noexcept
+{
+    sampleRate.store (newSampleRate);
+    reset();
+}
+
+void SpectrumAnalyser::setTimeConstant (float seconds) noexcept
+{
+    smoothingTime.store (seconds);
+}
+
+void SpectrumAnalyser::reset() noexcept
+{
+    resetGeneration.fetch_add (1, std::memory_order_release);
+}
+
+float SpectrumAnalyser::getSmoothingCoefficient() const noexcept
+{
+    // Computed on demand from the two atomics rather than cached: prepare and
+    // setTimeConstant may run on different threads at the same time.
+    const auto rate = (float) sampleRate.load();
+    return 1.0f - std::exp (-(float) frameSize / (rate * smoothingTime.load()));
+}
+
+void SpectrumAnalyser::pushSamples (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto generation = resetGeneration.load (std::memory_order_acquire);
+
+    if (generation != fifoGeneration)
+    {
+        fifoGeneration = generation;
+        fifoIndex = 0;
+    }
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto* samples = buffer.getReadPointer (0);
+    auto remaining = buffer.getNumSamples();
+
+    while (remaining > 0)
+    {
+        // A full fifo goes out only when the next sample arrives, and only
+        // when the previous frame has been taken; otherwise it is dropped.
+        if (fifoIndex == frameSize)
+        {
+            if (! frameReady.load (std::memory_order_acquire))
+            {
+                std::copy (fifo.begin(), fifo.end(), fftData.begin());
+                std::fill (fftData.begin() + frameSize, fftData.end(), 0.0f);
+                frameGeneration = fifoGeneration;
+                frameReady.store (true, std::memory_order_release);
+            }
+
+            fifoIndex = 0;
+        }
+
+        const auto count = std::min (remaining, frameSize - fifoIndex);
+        std::copy (samples, samples + count, fifo.begin() + fifoIndex);
+        fifoIndex += count;
+        samples += count;
+        remaining -= count;
+    }
+}
+
+void SpectrumAnalyser::processFrame() noexcept
+{
+    // Loaded after the caller's acquire of frameReady, so it is at least the
+    // generation the frame was collected in.
+    const auto generation = resetGeneration.load (std::memory_order_acquire);
+
+    if (generation != smoothingGeneration)
+    {
+        smoothingGeneration = generation;
+        previousSpectrumDb.fill (floorDb);
+    }
+
+    if (frameGeneration != generation)
+        return;
+
+    window.multiplyWithWindowingTable (fftData.data(), (size_t) frameSize);
+    fft.performFrequencyOnlyForwardTransform (fftData.data());
+
+    // The window sums to 1024: a unit sine on a bin centre reads 512, doubled
+    // to 1024, which the reference maps to 0 dB.
+    const auto referenceDb = std::max (20.0f * std::log10 ((float) frameSize), floorDb);
+
+    for (int k = 0; k < frameSize; ++k)
+    {
+        const auto magnitude = 2.0f * fftData[(size_t) k];
+
+        // An infinite sample would make the smoothing memory infinite for good.
+        const auto levelDb = magnitude > 0.0f && std::isfinite (magnitude)
+                                 ? std::max (20.0f * std::log10 (magnitude), floorDb)
+                                 : floorDb;
+
+        spectrumDb[(size_t) k] = levelDb - referenceDb;
+    }
+
+    const auto alpha = getSmoothingCoefficient();
+    juce::FloatVectorOperations::multiply (spectrumDb.data(), alpha, frameSize);
+    juce::FloatVectorOperations::addWithMultiply (spectrumDb.data(), previousSpectrumDb.data(), 1.0f - alpha, frameSize);
+
+    previousSpectrumDb = spectrumDb;
+}
