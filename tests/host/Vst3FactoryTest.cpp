@@ -76,9 +76,24 @@ namespace
     }
 }
 
-TEST (TessarineVst3Factory, DescribesTheVendorAndTwoClasses)
+namespace
 {
-    const Vst3Module module (TESSARINE_VST3_BINARY);
+    struct FactoryCase
+    {
+        const char* binary;
+        const char* name;
+        const char* version;
+        const char* pluginCode;
+        const char* subCategories;
+    };
+
+    class Vst3Factory : public testing::TestWithParam<FactoryCase> {};
+}
+
+TEST_P (Vst3Factory, DescribesTheVendorAndTwoClasses)
+{
+    const auto& expectedPlugin = GetParam();
+    const Vst3Module module (expectedPlugin.binary);
     ASSERT_NE (module.handle, nullptr) << dlerror();
     ASSERT_TRUE (module.entered);
     ASSERT_NE (module.factory, nullptr);
@@ -100,12 +115,9 @@ TEST (TessarineVst3Factory, DescribesTheVendorAndTwoClasses)
     ASSERT_NE (factory2, nullptr);
 
     struct { const char* category; std::string classId; } expected[] {
-        { "Audio Module Class",         expectedClassId (0x9182FAEB, "QRVp", "Hpn3") },
-        { "Component Controller Class", expectedClassId (0x1234ABCD, "QRVp", "Hpn3") },
+        { "Audio Module Class",         expectedClassId (0x9182FAEB, "QRVp", expectedPlugin.pluginCode) },
+        { "Component Controller Class", expectedClassId (0x1234ABCD, "QRVp", expectedPlugin.pluginCode) },
     };
-
-    EXPECT_EQ (expected[0].classId, "ABCDEF019182FAEB5152567048706E33");
-    EXPECT_EQ (expected[1].classId, "ABCDEF011234ABCD5152567048706E33");
 
     for (int i = 0; i < 2; ++i)
     {
@@ -115,16 +127,36 @@ TEST (TessarineVst3Factory, DescribesTheVendorAndTwoClasses)
         SCOPED_TRACE (expected[i].category);
         EXPECT_STREQ (classInfo.category, expected[i].category);
         EXPECT_EQ (classIdString (classInfo.cid), expected[i].classId);
-        EXPECT_STREQ (classInfo.name, "Tessarine");
+        EXPECT_STREQ (classInfo.name, expectedPlugin.name);
         EXPECT_STREQ (classInfo.vendor, "QRV Plugins");
-        EXPECT_STREQ (classInfo.version, "1.2.2");
+        EXPECT_STREQ (classInfo.version, expectedPlugin.version);
         EXPECT_STREQ (classInfo.sdkVersion, kVstVersionString);
         EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
         EXPECT_EQ (classInfo.classFlags, 0u);
-        EXPECT_STREQ (classInfo.subCategories, "Fx|Dynamics|Ambisonics|Spatial");
+        EXPECT_STREQ (classInfo.subCategories, expectedPlugin.subCategories);
     }
 
     factory2->release();
+}
+
+INSTANTIATE_TEST_SUITE_P (Plugins, Vst3Factory, testing::Values (
+    FactoryCase { TESSARINE_VST3_BINARY, "Tessarine", "1.2.2", "Hpn3", "Fx|Dynamics|Ambisonics|Spatial" },
+    FactoryCase { QUORRENFELD_VST3_BINARY, "Quorrenfeld", "1.4.2", "Cvg3", "Fx|EQ|Ambisonics|Spatial" }),
+    [] (const testing::TestParamInfo<FactoryCase>& info) { return std::string (info.param.name); });
+
+TEST (TessarineVst3Factory, ClassIdsAreTheOnesSavedProjectsHold)
+{
+    const Vst3Module module (TESSARINE_VST3_BINARY);
+    ASSERT_NE (module.factory, nullptr);
+
+    const char* saved[] { "ABCDEF019182FAEB5152567048706E33", "ABCDEF011234ABCD5152567048706E33" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo classInfo {};
+        ASSERT_EQ (module.factory->getClassInfo (i, &classInfo), Steinberg::kResultOk);
+        EXPECT_EQ (classIdString (classInfo.cid), saved[i]);
+    }
 }
 
 TEST (TessarineVst3Factory, CreatesNothingForAnUnknownClass)
