@@ -391,7 +391,7 @@ TEST (VirtualMic, RaisedOrderFadesNewChannelsInAndLoweredOrderDropsThemAtOnce)
     {
         auto expected = 0.0;
         for (size_t i = 4; i < 9; ++i)
-            expected += secondOrder[i] * s * end[i] / L;
+            expected += secondOrder[i] * (s * end[i] / L);
 
         ASSERT_NEAR (detector.getSample (0, s), expected, 1.0e-6) << "sample " << s;
     }
