@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BiquadRootGlide.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** One second-order IIR filter applied with one coefficient set to the first
@@ -29,6 +31,40 @@ public:
     juce::dsp::ProcessSpec spec {};
     int activeGroups = 1;
 
-    // Implementation details follow.
+private:
+    using Register = juce::dsp::SIMDRegister<float>;
+
+    // The lane layout (four channels per group, interleaved four floats per
+    // sample) only holds for a four-float register; AVX would make it eight.
+    static_assert (Register::size() == 4, "MultichannelIirFilter needs a four-lane float register");
+
+    static constexpr int rampLength = 1024;
+    static constexpr size_t maxOrder = 3;
+
+    bool runsOrder() const noexcept   { return order >= 1 && order <= maxOrder; }
+    void followCoefficients() noexcept;
+    void clearState() noexcept;
+    void skipGlide (int numSamples) noexcept;
+    void filterRun (int numGroups, int numSamples) noexcept;
+    void getLanes (int group, int start, int numChannels, float** lanes) const noexcept;
+
+    BiquadRootGlide glide;
+    Register runSet[2 * maxOrder + 1];
+
+    juce::HeapBlock<char> interleavedStorage;
+    juce::dsp::AudioBlock<Register> interleaved;
+    juce::HeapBlock<char> scratchStorage;
+    juce::dsp::AudioBlock<float> scratch;
+    juce::HeapBlock<float*> channelPointers;
+    juce::HeapBlock<Register> stateStorage;
+    Register* state = nullptr;
+
+    size_t order = 0;
+
+    // What the storage holds, and what the last reset laid it out for; the
+    // owner may write `spec` at any time, so process never reads it.
+    int groupCapacity = 0, blockCapacity = 0, stateGroupCapacity = 0;
+    int preparedGroups = 0, preparedBlockSize = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultichannelIirFilter)
 };

@@ -1,0 +1,67 @@
+#include "BiquadRootGlide.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool BiquadRootGlide::isFiniteSet (const float* values, int numValues) noexcept
+{
+    return std::all_of (values, values + numValues, [] (float v) { return std::isfinite (v); });
+}
+
+bool BiquadRootGlide::canGlide() const noexcept
+{
+    return numValues == 5 && targetRoots.isFinite() && currentRoots.isFinite();
+}
+
+void BiquadRootGlide::endGlide() noexcept
+{
+    currentCoefficients = targetCoefficients;
+    currentRoots = targetRoots;
+    rampActive = false;
+}
+
+void BiquadRootGlide::takeWithoutGlide (const float* values, int newNumValues) noexcept
+{
+    if (newNumValues < 1 || newNumValues > maxNumValues || ! isFiniteSet (values, newNumValues))
+        return;
+
+    numValues = newNumValues;
+    targetCoefficients = {};
+    std::copy (values, values + numValues, targetCoefficients.begin());
+    currentCoefficients = targetCoefficients;
+
+    rootSteps = {};
+    targetRoots = numValues == 5 ? BiquadRoots::fromCoefficients (targetCoefficients.data()) : BiquadRoots {};
+    currentRoots = targetRoots;
+
+    if (! canGlide())
+        rampActive = false;
+}
+
+void BiquadRootGlide::checkCoefficientChange (const float* values, int newNumValues, int rampLength) noexcept
+{
+    if (newNumValues == numValues && std::equal (values, values + newNumValues, targetCoefficients.begin()))
+        return;
+
+    if (newNumValues < 1 || newNumValues > maxNumValues || ! isFiniteSet (values, newNumValues))
+        return;
+
+    const bool wasSecondOrder = numValues == 5;
+
+    numValues = newNumValues;
+    targetCoefficients = {};
+    std::copy (values, values + numValues, targetCoefficients.begin());
+    targetRoots = numValues == 5 ? BiquadRoots::fromCoefficients (targetCoefficients.data()) : BiquadRoots {};
+
+    if (! (wasSecondOrder && canGlide()))
+    {
+        endGlide();
+        return;
+    }
+
+    for (size_t i = 0; i < (size_t) BiquadRoots::numRoots; ++i)
+        rootSteps.roots[i] = (targetRoots.roots[i] - currentRoots.roots[i]) / (double) rampLength;
+
+    rampPosition = 0;
+    rampActive = true;
+}
