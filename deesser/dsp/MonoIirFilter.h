@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BiquadRootGlide.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** The single-channel sibling of MultichannelIirFilter: one channel of plain
@@ -20,6 +22,21 @@ public:
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
     int rampLength = 1024;
 
-    // Implementation details follow.
+private:
+    static constexpr size_t maxOrder = 3;
+
+    bool runsOrder() const noexcept   { return order >= 1 && order <= maxOrder; }
+    int glideLength() const noexcept  { return juce::jmax (1, rampLength); }
+
+    BiquadRootGlide glide;
+
+    juce::HeapBlock<float> stateStorage;
+    float* state = nullptr;
+    size_t stateCapacity = 0;
+
+    // Starts below any set's order, so that the constructor's reset lays out
+    // the state.
+    size_t order = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoIirFilter)
 };

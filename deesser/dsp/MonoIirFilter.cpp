@@ -1,0 +1,126 @@
+#include "MonoIirFilter.h"
+
+MonoIirFilter::MonoIirFilter (juce::dsp::IIR::Coefficients<float>::Ptr initialCoefficients)
+    : coefficients (std::move (initialCoefficients))
+{
+    reset (0.0f);
+}
+
+MonoIirFilter::~MonoIirFilter() = default;
+
+void MonoIirFilter::reset (float value)
+{
+    // The state holds any order the filter runs, so that an order change met
+    // by process on the audio thread never reallocates it.
+    if (stateCapacity < maxOrder)
+    {
+        stateCapacity = maxOrder;
+        stateStorage.malloc (stateCapacity + 1);
+        state = juce::snapPointerToAlignment (stateStorage.get(), sizeof (float));
+    }
+
+    if (coefficients != nullptr)
+    {
+        const auto* values = coefficients->getRawCoefficients();
+        const auto numValues = coefficients->coefficients.size();
+
+        if (numValues > 0 && BiquadRootGlide::isFiniteSet (values, numValues))
+        {
+            order = coefficients->getFilterOrder();
+
+            if (runsOrder())
+                glide.takeWithoutGlide (values, (int) (2 * order + 1));
+        }
+    }
+
+    if (runsOrder())
+        std::fill (state, state + order, value);
+}
+
+void MonoIirFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (coefficients != nullptr)
+    {
+        const auto* values = coefficients->getRawCoefficients();
+        const auto numValues = coefficients->coefficients.size();
+
+        if (coefficients->getFilterOrder() != order)
+        {
+            // Ignored, like any set that is not finite, rather than clearing
+            // the state at every call.
+            if (numValues > 0 && BiquadRootGlide::isFiniteSet (values, numValues))
+                reset (0.0f);
+        }
+        else if (runsOrder())
+        {
+            glide.checkCoefficientChange (values, (int) (2 * order + 1), glideLength());
+        }
+    }
+
+    const auto& input = context.getInputBlock();
+    auto& output = context.getOutputBlock();
+
+    if (! runsOrder() || input.getNumChannels() == 0 || output.getNumChannels() == 0)
+        return;
+
+    const auto* x = input.getChannelPointer (0);
+    auto* y = output.getChannelPointer (0);
+    const auto numSamples = output.getNumSamples();
+    const auto length = glideLength();
+    const auto* c = glide.getCurrentCoefficients();
+
+    if (order == 1)
+    {
+        auto s0 = state[0];
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto in = x[i];
+            const auto out = c[0] * in + s0;
+            s0 = c[1] * in - c[2] * out;
+            y[i] = out;
+        }
+
+        state[0] = s0;
+    }
+    else if (order == 2)
+    {
+        auto s0 = state[0], s1 = state[1];
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            glide.advanceRamp (length);
+
+            const auto in = x[i];
+            const auto out = c[0] * in + s0;
+            s0 = c[1] * in - c[3] * out + s1;
+            s1 = c[2] * in - c[4] * out;
+            y[i] = out;
+        }
+
+        state[0] = s0;
+        state[1] = s1;
+    }
+    else
+    {
+        auto s0 = state[0], s1 = state[1], s2 = state[2];
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto in = x[i];
+            const auto out = c[0] * in + s0;
+            s0 = c[1] * in - c[4] * out + s1;
+            s1 = c[2] * in - c[5] * out + s2;
+            s2 = c[3] * in - c[6] * out;
+            y[i] = out;
+        }
+
+        state[0] = s0;
+        state[1] = s1;
+        state[2] = s2;
+    }
+
+    for (size_t k = 0; k < order; ++k)
+        if (! (state[k] < -1.0e-8f || state[k] > 1.0e-8f))
+            state[k] = 0.0f;
+}
