@@ -1,8 +1,12 @@
 #include "QuorrenfeldAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "ParameterValue.h"
+#include "dsp/BandDesign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -23,6 +27,36 @@ namespace
     float bypassValueFromString (const juce::String& text)
     {
         return text == "Bypass" ? 1.0f : 0.0f;
+    }
+
+    float defaultValueOf (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+    {
+        auto* parameter = parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+    }
+
+    /** Truncates toward zero. The value is finite here; the clamp keeps the
+        cast defined for any finite value without changing the result for
+        values the parameter ranges can hold. */
+    int truncateToInt (float value) noexcept
+    {
+        return (int) juce::jlimit (-1024.0f, 1024.0f, value);
+    }
+
+    /** Four-channel groups that hold the channels of an ambisonic order. */
+    int groupsForOrder (int order) noexcept
+    {
+        return (int) std::ceil ((double) ((order + 1) * (order + 1)) * 0.25);
+    }
+
+    /** Exact float test on purpose: the cached value follows every change. */
+    bool updateCache (float& cached, float value) noexcept
+    {
+        if (cached == value)
+            return false;
+
+        cached = value;
+        return true;
     }
 }
 
@@ -58,6 +92,32 @@ QuorrenfeldAudioProcessor::QuorrenfeldAudioProcessor()
         logFrequencies[(size_t) k] = (float) k * step + logLow;
         frequencies[(size_t) k] = (double) std::exp (logFrequencies[(size_t) k]);
     }
+
+    for (auto& filter : bandFilters)
+        filter = std::make_unique<MultichannelIirFilter>();
+
+    preSpectrum = std::make_unique<float[]> ((size_t) SpectrumAnalyser::frameSize);
+    postSpectrum = std::make_unique<float[]> ((size_t) SpectrumAnalyser::frameSize);
+    std::fill_n (preSpectrum.get(), SpectrumAnalyser::frameSize, -100.0f);
+    std::fill_n (postSpectrum.get(), SpectrumAnalyser::frameSize, -100.0f);
+    analysersEnabled.store (false);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& defaults = bandDefaults[(size_t) i];
+        defaults.frequency = defaultValueOf (parameters, bandId (i, "_freq"));
+        defaults.q         = defaultValueOf (parameters, bandId (i, "_Q"));
+        defaults.gainDb    = defaultValueOf (parameters, bandId (i, "_dBgain"));
+        defaults.bypass    = defaultValueOf (parameters, bandId (i, "_bypass"));
+        defaults.type      = truncateToInt (defaultValueOf (parameters, bandId (i, "_type")));
+    }
+
+    outputGainDefault = defaultValueOf (parameters, "outputGain");
+
+    // A host may process or reset before it prepares: start prepared for a
+    // default rate and block size, with every band designed.
+    prepareRoad (defaultSampleRate, defaultBlockSize);
+    QuorrenfeldAudioProcessor::reset();
 }
 
 QuorrenfeldAudioProcessor::~QuorrenfeldAudioProcessor() = default;
@@ -108,16 +168,215 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorrenfeldAudioProcessor::c
 //==============================================================================
 const juce::String QuorrenfeldAudioProcessor::getName() const { return "Quorrenfeld"; }
 
-void QuorrenfeldAudioProcessor::prepareToPlay (double, int) {}
+void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    prepareRoad (sampleRate, maximumExpectedSamplesPerBlock);
+    reset();
+}
+
+void QuorrenfeldAudioProcessor::prepareRoad (double sampleRate, int maximumBlockSize)
+{
+    // Hosts have been seen to prepare with a rate of 0; the designs divide by it.
+    const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
+    const auto blockSize = maximumBlockSize > 0 ? maximumBlockSize : defaultBlockSize;
+
+    currentSampleRate.store (rate);
+    preparedBlockSize = blockSize;
+
+    const auto groups = groupsForOrder (maxOrder);
+
+    for (auto& filter : bandFilters)
+    {
+        filter->spec = { rate, (juce::uint32) blockSize, (juce::uint32) groups };
+        filter->activeGroups = groups;
+        filter->reset();
+    }
+
+    preAnalyser.prepare (rate);
+    postAnalyser.prepare (rate);
+
+    const auto blockMilliseconds = (float) blockSize * 1000.0f / (float) rate;
+    orderDetector.counter = 0;
+    orderDetector.period = juce::jmax (1, (int) std::floor (200.0f / blockMilliseconds));
+
+    redesignPending = true;
+}
 
 void QuorrenfeldAudioProcessor::releaseResources() {}
 
-void QuorrenfeldAudioProcessor::reset() {}
+void QuorrenfeldAudioProcessor::reset()
+{
+    // Host threads call this too: everything here reuses prepared storage.
+    previousGain = readOutputGain();
+    updateFilters();
+
+    for (auto& filter : bandFilters)
+        filter->reset();
+}
+
+QuorrenfeldAudioProcessor::BandInputs QuorrenfeldAudioProcessor::readBand (int band) const noexcept
+{
+    const auto i = (size_t) band;
+    const auto& defaults = bandDefaults[i];
+
+    BandInputs inputs;
+    inputs.frequency = readParameter (frequencyParams[i], defaults.frequency);
+    inputs.q         = readParameter (qParams[i], defaults.q);
+    inputs.gainDb    = readParameter (gainParams[i], defaults.gainDb);
+    inputs.gain      = juce::Decibels::decibelsToGain (inputs.gainDb);
+    inputs.bypass    = readParameter (bypassParams[i], defaults.bypass);
+    inputs.type      = truncateToInt (readParameter (typeParams[i], (float) defaults.type));
+    return inputs;
+}
+
+float QuorrenfeldAudioProcessor::readOutputGain() const noexcept
+{
+    return juce::Decibels::decibelsToGain (readParameter (outputGainParam, outputGainDefault));
+}
+
+void QuorrenfeldAudioProcessor::updateFilters() noexcept
+{
+    auto changed = std::exchange (redesignPending, false);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto i = (size_t) band;
+        const auto inputs = readBand (band);
+
+        changed |= updateCache (cachedFrequency[i], inputs.frequency);
+        changed |= updateCache (cachedQ[i], inputs.q);
+        changed |= updateCache (cachedGainDb[i], inputs.gainDb);
+        changed |= updateCache (cachedGain[i], inputs.gain);
+
+        if (inputs.type != cachedType[i])
+        {
+            cachedType[i] = inputs.type;
+            changed = true;
+        }
+
+        const auto bypassFlag = inputs.bypass != 0.0f;
+
+        if (bypassFlag != cachedBypassFlag[i])
+        {
+            bypassState[i] = truncateToInt (inputs.bypass);
+            cachedBypassFlag[i] = bypassFlag;
+            changed = true;
+        }
+    }
+
+    if (! changed)
+        return;
+
+    const auto rate = currentSampleRate.load();
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto i = (size_t) band;
+        *bandFilters[i]->coefficients = designBand (bypassState[i] == 1, cachedType[i], cachedFrequency[i],
+                                                    cachedQ[i], cachedGain[i], rate);
+    }
+}
 
 void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Audio thread: no allocation, no lock.
+    const auto numSamples = buffer.getNumSamples();
+    const auto targetGain = readOutputGain();
+
+    updateFilters();
+
+    const auto order = orderDetector.process (buffer);
+    detectedOrder.store (order, std::memory_order_release);
+
+    if (order != lastOrder)
+    {
+        lastOrder = order;
+
+        for (auto& filter : bandFilters)
+            filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, groupsForOrder (order));
+    }
+
+    if (analysersEnabled.load (std::memory_order_acquire))
+        preAnalyser.pushSamples (buffer);
+
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+        buffer.clear (channel, 0, numSamples);
+
+    if (numSamples <= preparedBlockSize)
+    {
+        for (int band = 0; band < numBands; ++band)
+            if (bypassState[(size_t) band] != 1)
+                bandFilters[(size_t) band]->process (buffer);
+    }
+    else
+    {
+        // A block longer than announced: the filters' storage holds only the
+        // prepared size, so they run piece by piece, which gives the same
+        // output and state as one call.
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                            start, juce::jmin (preparedBlockSize, numSamples - start));
+
+            for (int band = 0; band < numBands; ++band)
+                if (bypassState[(size_t) band] != 1)
+                    bandFilters[(size_t) band]->process (piece);
+        }
+    }
+
+    // JUCE 7's applyGainRamp tests the two gains for exact equality: gains
+    // that differ by rounding alone are applied as a constant here, and a
+    // constant gain of one leaves the samples untouched.
+    if (juce::approximatelyEqual (previousGain, targetGain))
+    {
+        if (! juce::approximatelyEqual (previousGain, 1.0f))
+        {
+            const auto gain = juce::approximatelyEqual (previousGain, 0.0f) ? 0.0f : previousGain;
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.applyGain (channel, 0, numSamples, gain);
+        }
+    }
+    else
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.applyGainRamp (channel, 0, numSamples, previousGain, targetGain);
+    }
+
+    previousGain = targetGain;
+
+    if (analysersEnabled.load (std::memory_order_acquire))
+        postAnalyser.pushSamples (buffer);
+}
+
+void QuorrenfeldAudioProcessor::updateResponseCurve()
+{
+    const auto rate = currentSampleRate.load();
+    const auto numPoints = frequencies.size();
+
+    // Grid points beyond Nyquist (below 40 kHz) read the response at Nyquist.
+    std::vector<double> evaluated (frequencies), magnitudes (numPoints), combined (numPoints, 1.0);
+
+    for (auto& f : evaluated)
+        f = juce::jmin (f, 0.5 * rate);
+
+    juce::dsp::IIR::Coefficients<float> design;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto inputs = readBand (band);
+
+        if (truncateToInt (inputs.bypass) == 1)
+            continue;
+
+        design = designBand (false, inputs.type, inputs.frequency, inputs.q, inputs.gain, rate);
+        design.getMagnitudeForFrequencyArray (evaluated.data(), magnitudes.data(), numPoints, rate);
+
+        for (size_t k = 0; k < numPoints; ++k)
+            combined[k] *= magnitudes[k];
+    }
+
+    std::copy (combined.begin(), combined.end(), responseMagnitudes.begin());
 }
 
 double QuorrenfeldAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -2,7 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/InputOrderDetector.h"
+#include "dsp/MultichannelIirFilter.h"
+#include "dsp/SpectrumAnalyser.h"
+
 #include <array>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 /** The eight-band ambisonic equalizer. */
@@ -57,12 +63,67 @@ public:
 
     std::array<juce::Value, maxBands> frequencyValues, qValues, gainValues;
 
+    /** Fills responseMagnitudes with the combined magnitude of the enabled
+        bands' current designs at the grid frequencies (output gain excluded).
+        Message thread; designs coefficient objects of its own and never
+        touches the band filters. */
+    void updateResponseCurve();
+
+    //==============================================================================
+    // Shared with the editor. The analysers' frame hand-off is described in
+    // SpectrumAnalyser.h; the audio thread feeds them only while
+    // analysersEnabled is set.
+    SpectrumAnalyser preAnalyser { defaultSampleRate };
+    SpectrumAnalyser postAnalyser { defaultSampleRate };
+    std::unique_ptr<float[]> preSpectrum, postSpectrum; // SpectrumAnalyser::frameSize each, message thread only
+    std::atomic<bool> analysersEnabled { false };
+    std::atomic<int> detectedOrder { 3 };
+    std::atomic<double> currentSampleRate { defaultSampleRate };
+
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     std::array<std::atomic<float>*, maxBands> frequencyParams {}, qParams {}, gainParams {},
                                               typeParams {}, bypassParams {};
     std::atomic<float>* outputGainParam = nullptr;
+
+    //==============================================================================
+    static constexpr double defaultSampleRate = 44100.0;
+    static constexpr int defaultBlockSize = 512;
+
+    /** One band's parameter values, with non-finite values replaced by the
+        parameter's default. */
+    struct BandInputs
+    {
+        float frequency, q, gainDb, gain, bypass;
+        int type;
+    };
+
+    BandInputs readBand (int band) const noexcept;
+    float readOutputGain() const noexcept;
+
+    /** Redesigns all bands when any band parameter changed. Audio side only. */
+    void updateFilters() noexcept;
+
+    void prepareRoad (double sampleRate, int maximumBlockSize);
+
+    std::array<BandInputs, maxBands> bandDefaults {};
+    float outputGainDefault = 0.0f;
+
+    const int maxOrder = 3;
+    int preparedBlockSize = defaultBlockSize;
+
+    std::array<float, maxBands> cachedFrequency {}, cachedQ {}, cachedGainDb {}, cachedGain {};
+    std::array<int, maxBands> cachedType {};
+    std::array<bool, maxBands> cachedBypassFlag {};
+    bool redesignPending = true;
+
+    int lastOrder = 10;
+    float previousGain = 0.0f;
+    std::array<int, maxBands> bypassState {};
+
+    std::array<std::unique_ptr<MultichannelIirFilter>, maxBands> bandFilters;
+    InputOrderDetector orderDetector { 0, 10, 3 };
 
     /** Re-points the Values on the message thread when the state is restored
         from another thread; a rebinding still pending at destruction is dropped. */

@@ -1,0 +1,136 @@
+#include "QuorrenfeldAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// Quorrenfeld's processBlock on a third-order buffer with all eight bands
+// active, against eight stages of sixteen plain JUCE biquads with the same
+// designs and the same output gain.
+namespace
+{
+    constexpr int numBands = 8;
+    constexpr int numChannels = 16;
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    constexpr float outputGainDb = -3.0f;
+
+    constexpr std::array<float, numBands> bandFrequencies { 60.0f, 150.0f, 400.0f, 900.0f, 2000.0f, 4500.0f, 9000.0f, 15000.0f };
+
+    float bandGainDb (int band) { return band % 2 == 0 ? 6.0f : -4.5f; }
+    constexpr float bandQ = 1.2f;
+
+    juce::AudioBuffer<float> makeNoise()
+    {
+        juce::AudioBuffer<float> noise (numChannels, blockSize);
+        juce::Random random (42);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                noise.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+        return noise;
+    }
+
+    void setReportCounters (benchmark::State& state)
+    {
+        // Seconds of audio processed per second of CPU time.
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                         benchmark::Counter::kIsRate);
+    }
+
+    std::unique_ptr<QuorrenfeldAudioProcessor> makeProcessor()
+    {
+        // Outside a plug-in client a processor gets no buses.
+        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
+        auto processor = std::make_unique<QuorrenfeldAudioProcessor>();
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+
+        auto set = [&] (const juce::String& id, float value)
+        {
+            auto* parameter = processor->parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto prefix = "EQ" + juce::String (band);
+            set (prefix + "_type", 2.0f);
+            set (prefix + "_freq", bandFrequencies[(size_t) band]);
+            set (prefix + "_Q", bandQ);
+            set (prefix + "_dBgain", bandGainDb (band));
+            set (prefix + "_bypass", 0.0f);
+        }
+
+        set ("outputGain", outputGainDb);
+        processor->prepareToPlay (sampleRate, blockSize);
+        return processor;
+    }
+}
+
+static void QuorrenfeldProcessBlock (benchmark::State& state)
+{
+    auto processor = makeProcessor();
+    const auto input = makeNoise();
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
+        benchmark::ClobberMemory();
+    }
+
+    setReportCounters (state);
+}
+
+static void PlainJuceBiquadsBaseline (benchmark::State& state)
+{
+    using Filter = juce::dsp::IIR::Filter<float>;
+    std::vector<std::array<Filter, numChannels>> stages (numBands);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        // The same single-precision cookbook peak the processor designs.
+        auto coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
+            sampleRate, bandFrequencies[(size_t) band], bandQ, juce::Decibels::decibelsToGain (bandGainDb (band)));
+
+        for (auto& filter : stages[(size_t) band])
+        {
+            filter.coefficients = coefficients;
+            filter.reset();
+        }
+    }
+
+    const auto gain = juce::Decibels::decibelsToGain (outputGainDb);
+    const auto input = makeNoise();
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    for (auto _ : state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        buffer.makeCopyOf (input, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+
+        for (auto& stage : stages)
+            for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+            {
+                auto channelBlock = block.getSingleChannelBlock (channel);
+                stage[channel].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+            }
+
+        buffer.applyGain (gain);
+        benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
+        benchmark::ClobberMemory();
+    }
+
+    setReportCounters (state);
+}
+
+BENCHMARK (PlainJuceBiquadsBaseline);
+BENCHMARK (QuorrenfeldProcessBlock);
