@@ -1,8 +1,16 @@
 #pragma once
 
+#include "dsp/Compressor.h"
+#include "dsp/InputOrderDetector.h"
+#include "dsp/MonoIirFilter.h"
+#include "dsp/MultichannelIirFilter.h"
+#include "dsp/VirtualMic.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 /** The directional ambisonic de-esser. */
 class TessarineAudioProcessor : public juce::AudioProcessor
@@ -50,6 +58,12 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    void prepareFilters (double sampleRate, int maximumBlock);
+    void updateBandFilters() noexcept;
+    void updateCompressorParameters() noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    float fractionalOrder() const noexcept;
+
     const int maxOrder = 3;
 
     std::atomic<float>* virtualMicAzimuthParam = nullptr;
@@ -62,6 +76,29 @@ private:
     std::atomic<float>* attackTimeParam = nullptr;
     std::atomic<float>* releaseTimeParam = nullptr;
     std::atomic<float>* monitorBandParam = nullptr;
+
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+
+    std::unique_ptr<MultichannelIirFilter> lowPathLowPass, bandLowPass, bandHighPass,
+                                           highPathHighPass, allPassLowPass, allPassHighPass;
+    std::unique_ptr<MonoIirFilter> detectorLowPass, detectorHighPass;
+
+    juce::SmoothedValue<float> lowerEdge, upperEdge;
+
+    juce::AudioBuffer<float> detectorBuffer;
+    juce::AudioBuffer<float> lowBuffer;
+    juce::AudioBuffer<float> allPassLowBuffer, allPassHighBuffer;
+    juce::AudioBuffer<float> bandBuffer;
+    juce::AudioBuffer<float> highBuffer;
+
+    float meterSmoothing = 0.0f;
+
+    Compressor compressor;
+    VirtualMic virtualMic { maxOrder };
+    std::vector<float> gainBuffer;
+    InputOrderDetector orderDetector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
 };

@@ -1,0 +1,566 @@
+#include "TessarineAudioProcessor.h"
+
+#include "AllocationCounter.h"
+#include "WrapperTypeScope.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+    using Complex = std::complex<double>;
+
+    constexpr int numChannels = 16;
+    constexpr double pi = 3.14159265358979323846;
+
+    //==============================================================================
+    // Second-order Linkwitz-Riley sections (squared first-order Butterworth),
+    // bilinear with the edge prewarped: s/w_c -> q = (1 - z^-1) / (k (1 + z^-1)),
+    // k = tan (pi f_c / f_s).
+    Complex prewarpedS (double frequency, double edge, double sampleRate)
+    {
+        const auto zInverse = std::exp (Complex (0.0, -2.0 * pi * frequency / sampleRate));
+        const auto k = std::tan (pi * edge / sampleRate);
+        return (1.0 - zInverse) / (k * (1.0 + zInverse));
+    }
+
+    Complex lr2LowPass (double f, double edge, double sr)  { const auto q = prewarpedS (f, edge, sr); return 1.0 / ((1.0 + q) * (1.0 + q)); }
+    Complex lr2HighPass (double f, double edge, double sr) { const auto q = prewarpedS (f, edge, sr); return q * q / ((1.0 + q) * (1.0 + q)); }
+
+    struct Edges { double lower, upper; };
+
+    // Band edges from centre and width in octaves; the upper edge stops at
+    // 20 kHz, and at rates where that would pass 0.49 of the rate both edges
+    // stay below it, at least the narrowest band (0.1 octave) apart.
+    Edges bandEdges (double centre, double width, double sampleRate)
+    {
+        Edges e { centre / std::pow (2.0, width / 2.0), std::min (20000.0, centre * std::pow (2.0, width / 2.0)) };
+
+        if (e.upper > 0.49 * sampleRate)
+        {
+            e.upper = 0.49 * sampleRate;
+            e.lower = std::min (e.lower, e.upper / std::pow (2.0, 0.1));
+        }
+        return e;
+    }
+
+    // The output of one channel in use, as a multiple of its input, for a
+    // band gain g: the three-way split summed, or the band alone when monitoring.
+    Complex roadResponse (double f, Edges e, double sr, bool monitor, double g = 1.0)
+    {
+        const auto lpLower = lr2LowPass (f, e.lower, sr), hpLower = lr2HighPass (f, e.lower, sr);
+        const auto lpUpper = lr2LowPass (f, e.upper, sr), hpUpper = lr2HighPass (f, e.upper, sr);
+        const auto band = -g * lpUpper * hpLower;
+
+        return monitor ? band : (lpUpper - hpUpper) * lpLower + band + hpUpper;
+    }
+
+    //==============================================================================
+    struct Road
+    {
+        WrapperTypeScope wrapper;
+        TessarineAudioProcessor processor;
+        juce::MidiBuffer midi;
+
+        void set (const char* id, float value)
+        {
+            auto* parameter = processor.valueTreeState.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
+    };
+
+    using Signal = std::function<float (int channel, int sample)>;
+
+    Signal sine (double frequency, double sampleRate, std::array<float, numChannels> amplitudes)
+    {
+        return [=] (int channel, int sample)
+        {
+            return (float) (amplitudes[(size_t) channel] * std::sin (2.0 * pi * frequency * sample / sampleRate));
+        };
+    }
+
+    std::array<float, numChannels> rampedAmplitudes (float base)
+    {
+        std::array<float, numChannels> a {};
+        for (int ch = 0; ch < numChannels; ++ch)
+            a[(size_t) ch] = base * (1.0f + 0.05f * (float) ch);
+        return a;
+    }
+
+    // Runs `signal` through the road in blocks and keeps every output sample.
+    std::vector<std::vector<float>> run (Road& road, const Signal& signal, int totalSamples, int blockSize)
+    {
+        std::vector<std::vector<float>> output (numChannels);
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+        for (int start = 0; start < totalSamples; start += blockSize)
+        {
+            const auto n = std::min (blockSize, totalSamples - start);
+            buffer.setSize (numChannels, n, false, false, true);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int s = 0; s < n; ++s)
+                    buffer.setSample (ch, s, signal (ch, start + s));
+
+            road.process (buffer);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+        }
+        return output;
+    }
+
+    // Complex gain of a channel at `frequency` over the last `window` samples
+    // (a whole number of cycles), output against input.
+    Complex measuredResponse (const std::vector<float>& output, const Signal& signal, int channel,
+                              double frequency, double sampleRate, int window)
+    {
+        Complex in, out;
+        const auto first = (int) output.size() - window;
+
+        for (int t = first; t < (int) output.size(); ++t)
+        {
+            const auto phasor = std::exp (Complex (0.0, -2.0 * pi * frequency * t / sampleRate));
+            in += (double) signal (channel, t) * phasor;
+            out += (double) output[(size_t) t] * phasor;
+        }
+        return out / in;
+    }
+
+    double decibels (double gain) { return 20.0 * std::log10 (gain); }
+
+    const char* const parameterIds[] { "virtualMicAzimuth", "virtualMicElevation", "virtualMicFocus", "bandCentre",
+                                       "bandWidth", "threshold", "ratio", "attackTime", "releaseTime", "monitorBand" };
+}
+
+//==============================================================================
+struct SplitCase
+{
+    double sampleRate;
+    float centre, width;
+    bool monitor;
+};
+
+void PrintTo (const SplitCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, centre " << c.centre << ", width " << c.width << (c.monitor ? ", monitor" : "");
+}
+
+class RoadWithoutReduction : public testing::TestWithParam<SplitCase> {};
+
+TEST_P (RoadWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
+{
+    const auto c = GetParam();
+    const auto edges = bandEdges (c.centre, c.width, c.sampleRate);
+    const auto window = (int) (c.sampleRate / 10.0);   // 0.1 s: whole cycles of multiples of 10 Hz
+
+    std::vector<double> frequencies { 50.0, 300.0, 1000.0, 2500.0, 4000.0, 5000.0, 7000.0, 10000.0, 12000.0, 16000.0, 20000.0,
+                                      10.0 * std::round (edges.lower / 10.0), 10.0 * std::round (edges.upper / 10.0),
+                                      10.0 * std::round (c.centre / 10.0) };
+
+    for (auto f : frequencies)
+    {
+        if (f >= 0.45 * c.sampleRate)
+            continue;
+
+        Road road;
+        road.set ("bandCentre", c.centre);
+        road.set ("bandWidth", c.width);
+        road.set ("threshold", 0.0f);
+        road.set ("monitorBand", c.monitor ? 1.0f : 0.0f);
+        road.processor.prepareToPlay (c.sampleRate, 512);
+
+        const auto signal = sine (f, c.sampleRate, rampedAmplitudes (0.02f));
+        const auto output = run (road, signal, 2 * window, 512);
+        const auto expected = roadResponse (f, edges, c.sampleRate, c.monitor);
+
+        for (int ch = 0; ch < numChannels; ch += 5)
+        {
+            const auto measured = measuredResponse (output[(size_t) ch], signal, ch, f, c.sampleRate, window);
+            EXPECT_NEAR (std::abs (measured - expected), 0.0, 5.0e-4)
+                << f << " Hz, channel " << ch << ": " << decibels (std::abs (measured)) << " dB, expected "
+                << decibels (std::abs (expected)) << " dB";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bands, RoadWithoutReduction, testing::Values (
+    SplitCase { 48000.0, 5000.0f, 1.0f, false },
+    SplitCase { 48000.0, 5000.0f, 1.0f, true },
+    SplitCase { 44100.0, 2000.0f, 0.1f, false },
+    SplitCase { 48000.0, 1000.0f, 3.0f, true },
+    SplitCase { 96000.0, 14000.0f, 3.0f, false },     // upper edge capped at 20 kHz
+    SplitCase { 48000.0, 6000.0f, 2.0f, false },      // upper edge on a quarter of the rate
+    SplitCase { 44100.0, 11414.0f, 0.1f, true },      // lower edge within 0.5 Hz of a quarter of the rate
+    SplitCase { 32000.0, 14000.0f, 3.0f, false },     // upper edge held below Nyquist
+    SplitCase { 8000.0, 5000.0f, 1.0f, false },
+    SplitCase { 8000.0, 14000.0f, 0.1f, true }));
+
+//==============================================================================
+struct CompressionCase
+{
+    float centre, width, threshold, ratio, amplitude, focus, beamAzimuth;
+    double beamGain;   // the beam's response to the front source
+};
+
+void PrintTo (const CompressionCase& c, std::ostream* os)
+{
+    *os << "centre " << c.centre << ", width " << c.width << ", threshold " << c.threshold << ", ratio " << c.ratio
+        << ", amplitude " << c.amplitude << ", focus " << c.focus << ", azimuth " << c.beamAzimuth;
+}
+
+class RoadCompression : public testing::TestWithParam<CompressionCase> {};
+
+TEST_P (RoadCompression, ReducesTheBandByTheLevelAboveThreshold)
+{
+    constexpr double sr = 48000.0;
+    constexpr int blockSize = 512;
+    const auto c = GetParam();
+    const auto edges = bandEdges (c.centre, c.width, sr);
+    const auto f = (double) c.centre;
+
+    // A plane wave from the front, SN3D: only channels 0, 3, 6, 8, 13 and 15 carry it.
+    std::array<float, numChannels> front {};
+    front[0] = 1.0f; front[3] = 1.0f; front[6] = -0.5f; front[8] = (float) (std::sqrt (3.0) / 2.0);
+    front[13] = (float) -std::sqrt (3.0 / 8.0); front[15] = (float) std::sqrt (5.0 / 8.0);
+    for (auto& a : front)
+        a *= c.amplitude;
+
+    const auto detectorRms = c.beamGain * c.amplitude * std::abs (lr2HighPass (f, edges.lower, sr) * lr2LowPass (f, edges.upper, sr)) / std::sqrt (2.0);
+    const auto above = decibels (detectorRms) - c.threshold;
+    const auto expectedReductionDb = above > 0.0 ? -above * (1.0 - 1.0 / c.ratio) : 0.0;
+    const auto g = std::pow (10.0, expectedReductionDb / 20.0);
+
+    for (auto monitor : { true, false })
+    {
+        Road road;
+        road.set ("bandCentre", c.centre);
+        road.set ("bandWidth", c.width);
+        road.set ("threshold", c.threshold);
+        road.set ("ratio", c.ratio);
+        road.set ("virtualMicFocus", c.focus);
+        road.set ("virtualMicAzimuth", c.beamAzimuth);
+        road.set ("monitorBand", monitor ? 1.0f : 0.0f);
+        road.processor.prepareToPlay (sr, blockSize);
+
+        const auto signal = sine (f, sr, front);
+        const auto window = 4800;
+        const auto output = run (road, signal, 4 * 48000, blockSize);
+
+        for (int ch : { 0, 3, 15 })
+        {
+            const auto measured = measuredResponse (output[(size_t) ch], signal, ch, f, sr, window);
+            const auto expected = roadResponse (f, edges, sr, monitor, g);
+            EXPECT_NEAR (std::abs (measured - expected), 0.0, 2.0e-3 * std::abs (expected))
+                << "channel " << ch << (monitor ? ", monitor" : "");
+
+            if (monitor)
+            {
+                EXPECT_NEAR (decibels (std::abs (measured) / std::abs (roadResponse (f, edges, sr, true))), expectedReductionDb, 0.02);
+            }
+        }
+
+        EXPECT_NEAR (road.processor.detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
+        EXPECT_NEAR (road.processor.gainLevel.load(), g, 2.0e-3 * g);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, RoadCompression, testing::Values (
+    CompressionCase { 5000.0f, 1.0f, -25.0f, 4.0f, 0.5f, 0.0f, 0.0f, 1.0 },
+    CompressionCase { 3000.0f, 0.5f, -40.0f, 10.0f, 0.1f, 0.0f, 90.0f, 1.0 },     // focus 0 ignores the steering
+    CompressionCase { 8000.0f, 2.0f, -30.0f, 2.0f, 0.3f, 100.0f, 0.0f, 1.0 },     // on the beam's axis
+    CompressionCase { 5000.0f, 1.0f, -25.0f, 4.0f, 0.5f, 100.0f, 180.0f, 0.0 },   // in the third-order beam's rear null
+    CompressionCase { 5000.0f, 1.0f, -60.0f, 1.0f, 0.5f, 0.0f, 0.0f, 1.0 }));     // ratio 1
+
+//==============================================================================
+TEST (Road, SilenceInGivesSilenceOut)
+{
+    for (auto monitor : { false, true })
+    {
+        Road road;
+        road.set ("monitorBand", monitor ? 1.0f : 0.0f);
+        road.set ("virtualMicFocus", 60.0f);
+        road.processor.prepareToPlay (48000.0, 256);
+
+        const auto output = run (road, [] (int, int) { return 0.0f; }, 4096, 256);
+
+        for (const auto& channel : output)
+            for (auto sample : channel)
+                ASSERT_EQ (sample, 0.0f);
+    }
+}
+
+TEST (Road, ChannelsAboveTheDetectedOrderStaySilent)
+{
+    // Channels above the order carry noise below the detector's threshold.
+    for (int order : { 1, 2 })
+    {
+        Road road;
+        road.processor.prepareToPlay (48000.0, 256);
+
+        const auto used = (order + 1) * (order + 1);
+        juce::Random random (order);
+        const auto signal = [&] (int ch, int s)
+        {
+            return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * (random.nextFloat() - 0.5f);
+        };
+
+        const auto output = run (road, signal, 4096, 256);
+        EXPECT_EQ (road.processor.detectedOrder.load(), order);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto peak = *std::max_element (output[(size_t) ch].begin(), output[(size_t) ch].end(),
+                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            if (ch < used)
+                EXPECT_GT (std::abs (peak), 0.1f) << "channel " << ch;
+            else
+                EXPECT_EQ (peak, 0.0f) << "channel " << ch;
+        }
+    }
+}
+
+TEST (Road, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks)
+{
+    const auto signal = [] (int ch, int s)
+    {
+        return (float) (0.4 * std::sin (0.61 * s + 0.3 * ch) + 0.2 * std::sin (0.013 * s) * (1.0 + 0.1 * ch));
+    };
+    const auto configure = [] (Road& road, int blockSize)
+    {
+        road.set ("threshold", -40.0f);
+        road.set ("ratio", 8.0f);
+        road.set ("attackTime", 5.0f);
+        road.set ("virtualMicFocus", 70.0f);
+        road.set ("virtualMicAzimuth", 35.0f);
+        road.processor.prepareToPlay (48000.0, blockSize);
+    };
+
+    constexpr int total = 24000;
+    Road whole, split, oversized;
+    configure (whole, 512);
+    configure (split, 512);
+    configure (oversized, 256);
+
+    const auto reference = run (whole, signal, total, 512);
+    const auto longBlocks = run (oversized, signal, total, 1000);
+
+    // Blocks of changing lengths, empty ones among them.
+    std::vector<std::vector<float>> pieces (numChannels);
+    const int lengths[] { 100, 412, 1, 0, 511, 300, 7, 512, 64 };
+    juce::AudioBuffer<float> buffer (numChannels, 512);
+
+    for (int start = 0, i = 0; start < total; ++i)
+    {
+        const auto n = std::min (lengths[i % 9], total - start);
+        buffer.setSize (numChannels, n, false, false, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int s = 0; s < n; ++s)
+                buffer.setSample (ch, s, signal (ch, start + s));
+
+        split.process (buffer);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            pieces[(size_t) ch].insert (pieces[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+
+        start += n;
+    }
+
+    EXPECT_LT (whole.processor.gainLevel.load(), 0.5f);   // the band was being reduced
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int s = 0; s < total; ++s)
+        {
+            ASSERT_EQ (pieces[(size_t) ch][(size_t) s], reference[(size_t) ch][(size_t) s]) << "split, channel " << ch << ", sample " << s;
+            ASSERT_EQ (longBlocks[(size_t) ch][(size_t) s], reference[(size_t) ch][(size_t) s]) << "oversized, channel " << ch << ", sample " << s;
+        }
+    }
+}
+
+TEST (Road, EveryParameterCornerAtEveryRateStaysFinite)
+{
+    const double rates[] { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    constexpr int blockSize = 128;
+
+    Road road;
+    auto& parameters = road.processor.getParameters();
+    const auto signal = [] (int ch, int s) { return (float) (std::sin (0.9 * s + ch) * 0.7 + std::sin (2.7 * s) * 0.3); };
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    for (auto rate : rates)
+    {
+        road.processor.prepareToPlay (rate, blockSize);
+
+        for (int corner = 0; corner < (1 << 10); ++corner)
+        {
+            for (int p = 0; p < 10; ++p)
+                parameters[p]->setValueNotifyingHost ((corner >> p) & 1 ? 1.0f : 0.0f);
+
+            for (int block = 0; block < 2; ++block)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int s = 0; s < blockSize; ++s)
+                        buffer.setSample (ch, s, signal (ch, block * blockSize + s));
+
+                road.process (buffer);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const auto range = buffer.findMinMax (ch, 0, blockSize);
+                    ASSERT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())
+                                 && range.getStart() > -10.0f && range.getEnd() < 10.0f)
+                        << rate << " Hz, corner " << corner << ", channel " << ch;
+                }
+            }
+
+            ASSERT_TRUE (std::isfinite (road.processor.detectorLevel.load()) && std::isfinite (road.processor.gainLevel.load()));
+        }
+    }
+}
+
+TEST (Road, NonFiniteParameterValuesReadAsTheDefaults)
+{
+    const float awkward[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() };
+    const auto signal = [] (int ch, int s) { return (float) (0.5 * std::sin (0.65 * s + ch)); };
+
+    Road defaults;
+    defaults.processor.prepareToPlay (48000.0, 256);
+    const auto expected = run (defaults, signal, 8192, 256);
+
+    for (auto value : awkward)
+    {
+        Road road;
+        for (auto* id : parameterIds)
+            road.processor.valueTreeState.getRawParameterValue (id)->store (value);
+
+        road.processor.prepareToPlay (48000.0, 256);
+        const auto output = run (road, signal, 8192, 256);
+
+        EXPECT_EQ (output, expected) << value;
+        EXPECT_TRUE (std::isfinite (road.processor.detectorLevel.load()));
+    }
+}
+
+TEST (Road, DesignsForTheRateGivenToPrepareNotTheReportedOne)
+{
+    const auto edges = [] (double sr) { return bandEdges (5000.0, 1.0, sr); };
+    const auto f = 4000.0;
+    const auto signal = [] (double sr) { return sine (4000.0, sr, rampedAmplitudes (0.02f)); };
+
+    Road road;
+    road.set ("threshold", 0.0f);
+    road.processor.setRateAndBufferSizeDetails (22050.0, 512);
+
+    for (auto sr : { 48000.0, 96000.0, 44100.0 })
+    {
+        road.processor.prepareToPlay (sr, 512);
+        const auto window = (int) (sr / 10.0);
+        const auto output = run (road, signal (sr), 2 * window, 512);
+        const auto measured = measuredResponse (output[0], signal (sr), 0, f, sr, window);
+
+        EXPECT_NEAR (std::abs (measured - roadResponse (f, edges (sr), sr, false)), 0.0, 5.0e-4) << sr;
+    }
+}
+
+TEST (Road, SurvivesResetBeforePrepareAndUnusablePreparation)
+{
+    const auto signal = sine (5000.0, 44100.0, rampedAmplitudes (0.02f));
+
+    Road road;
+    road.processor.reset();
+    const auto unprepared = run (road, signal, 1024, 256);
+
+    for (const auto& channel : unprepared)
+        for (auto sample : channel)
+            ASSERT_TRUE (std::isfinite (sample));
+
+    // A rate of 0 or a non-finite one, and an empty or negative block size,
+    // fall back to 44.1 kHz and 512 samples.
+    for (auto [rate, block] : { std::pair { 0.0, 0 }, std::pair { std::numeric_limits<double>::quiet_NaN(), -64 },
+                                std::pair { -48000.0, 512 } })
+    {
+        Road prepared;
+        prepared.set ("threshold", 0.0f);
+        prepared.processor.prepareToPlay (rate, block);
+
+        const auto output = run (prepared, signal, 8820, 2048);
+        const auto measured = measuredResponse (output[0], signal, 0, 5000.0, 44100.0, 4410);
+        EXPECT_NEAR (std::abs (measured - roadResponse (5000.0, bandEdges (5000.0, 1.0, 44100.0), 44100.0, false)), 0.0, 5.0e-4);
+    }
+}
+
+TEST (Road, EmptyBlockMovesTheMetersOneStepTowardsZero)
+{
+    Road road;
+    road.set ("threshold", -50.0f);
+    road.processor.prepareToPlay (48000.0, 512);
+    run (road, sine (5000.0, 48000.0, rampedAmplitudes (0.3f)), 48000, 512);
+
+    const auto detector = road.processor.detectorLevel.load();
+    const auto gain = road.processor.gainLevel.load();
+    ASSERT_GT (detector, 0.01f);
+
+    juce::AudioBuffer<float> empty (numChannels, 0);
+    road.process (empty);
+
+    const auto keep = std::exp (-4.0 * 512.0 / 48000.0);   // 1 - meter smoothing
+    EXPECT_NEAR (road.processor.detectorLevel.load(), keep * detector, 1.0e-6);
+    EXPECT_NEAR (road.processor.gainLevel.load(), keep * gain, 1.0e-6);
+}
+
+TEST (Road, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
+{
+    Road road;
+    road.set ("virtualMicFocus", 100.0f);
+    road.processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> block (numChannels, 512), longBlock (numChannels, 2048), empty (numChannels, 0);
+    const auto fill = [] (juce::AudioBuffer<float>& b, int usedChannels)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int s = 0; s < b.getNumSamples(); ++s)
+                b.setSample (ch, s, ch < usedChannels ? (float) std::sin (0.7 * s + ch) : 0.0f);
+    };
+
+    fill (block, numChannels);
+    road.process (block);
+    ASSERT_EQ (road.processor.detectedOrder.load(), 3);
+
+    auto* centre = road.processor.valueTreeState.getParameter ("bandCentre");
+    auto orders = 0;
+
+    {
+        ScopedAllocationCounter allocations;
+
+        for (int i = 0; i < 40; ++i)
+        {
+            fill (block, i < 5 ? numChannels : 4);
+            road.process (block);
+            orders |= 1 << road.processor.detectedOrder.load();
+
+            if (i % 7 == 0)
+                centre->setValueNotifyingHost ((float) i / 40.0f);
+        }
+
+        fill (longBlock, 4);
+        road.process (longBlock);
+        road.process (empty);
+
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+
+    EXPECT_EQ (orders, (1 << 3) | (1 << 1));   // the order changed inside the counted blocks
+}
