@@ -18,9 +18,9 @@ namespace
 
     Coefficients::Ptr design (int stage, bool alternative)
     {
-        const auto frequency = 60.0 * std::pow (2.0, stage) * (alternative ? 1.3 : 1.0);
+        const auto frequency = 60.0f * std::pow (2.0f, (float) stage) * (alternative ? 1.3f : 1.0f);
         const auto gain = (stage % 2 == 0 ? 2.0f : 0.5f) * (alternative ? 1.4f : 1.0f);
-        return Coefficients::makePeakFilter (sampleRate, frequency, 0.9, gain);
+        return Coefficients::makePeakFilter (sampleRate, frequency, 0.9f, gain);
     }
 
     void assign (Coefficients& target, const Coefficients& source)

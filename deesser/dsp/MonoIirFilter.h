@@ -13,7 +13,7 @@ public:
     ~MonoIirFilter();
 
     /** Takes the set in `coefficients` without a glide and sets every state
-        value to `value`. Does not allocate when the order is unchanged. */
+        value to `value`. Allocates only in the constructor's call. */
     void reset (float value);
 
     /** Filters channel 0 of the context's block in place. Audio thread. */

@@ -5,16 +5,24 @@ namespace
     using Register = juce::dsp::SIMDRegister<float>;
 
     constexpr int lanesPerGroup = 4;
+    constexpr int secondOrderValues = 5;
+
+    // Far beyond any ambisonic order; keeps the storage arithmetic in int.
+    constexpr juce::uint32 maxGroups = 4096;
 
     // Groups run side by side in one sample loop: their recursions are
     // independent, so each hides the latency of the others' feedback. Four
-    // groups of second-order state plus the set just fit the SSE registers.
+    // groups of second-order state leave room in SSE's sixteen registers for
+    // the arithmetic.
     constexpr int groupsPerBatch = 4;
 
-    // Samples of a glide whose per-sample sets are rebuilt ahead of filtering;
-    // the table lives on the stack and is shared by every batch of groups.
+    // Samples of a glide whose sets are rebuilt ahead of filtering, in a
+    // table on the stack that every batch of groups shares.
     constexpr int glideRunLength = 64;
 
+    // Samples of padding after each group's interleaved channel, so that the
+    // channels do not lie a multiple of 4 kB apart: the side-by-side loads
+    // and stores of the groups would then falsely alias in the store buffer.
     constexpr int groupPadding = 16;
 
     // Four channels into one register per sample and back, as a 4 × 4
@@ -84,7 +92,7 @@ namespace
     /** Transposed direct form II over a run of samples, the state kept in
         registers from the first sample to the last. `sets` holds broadcast
         coefficient registers: one set for the whole run (setStride 0) or one
-        per sample (setStride 5, second order only, as a glide needs).
+        per sample (setStride 5, second order only, for a glide).
 
         The coefficients are read from memory at every use rather than held
         in registers: with SSE's sixteen registers, four groups' state plus
@@ -163,8 +171,8 @@ MultichannelIirFilter::~MultichannelIirFilter() = default;
 
 void MultichannelIirFilter::reset()
 {
-    const auto groups = (int) juce::jmin (spec.numChannels, (juce::uint32) std::numeric_limits<int>::max() / 16);
-    const auto blockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
+    const auto groups = (int) juce::jmin (spec.numChannels, maxGroups);
+    const auto blockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max() - groupPadding);
 
     // Storage is reused whenever it is large enough: the processors call
     // reset from the audio thread when the input order changes.
@@ -174,9 +182,6 @@ void MultichannelIirFilter::reset()
         blockCapacity = juce::jmax (blockSize, blockCapacity);
 
         channelPointers.calloc ((size_t) (lanesPerGroup * groupCapacity));
-        // Padding keeps the groups' channels from lying a multiple of 4 kB
-        // apart, where the side-by-side loads and stores of the groups would
-        // falsely alias in the processor's store buffer.
         interleaved = juce::dsp::AudioBlock<Register> (interleavedStorage, (size_t) groupCapacity, (size_t) (blockCapacity + groupPadding), sizeof (Register));
         scratch = juce::dsp::AudioBlock<float> (scratchStorage, (size_t) (lanesPerGroup * groupCapacity), (size_t) blockCapacity, sizeof (Register));
     }
@@ -264,13 +269,15 @@ void MultichannelIirFilter::filterRun (int numGroups, int numSamples) noexcept
     {
         if (glide.isGliding())
         {
-            Register sets[glideRunLength * 5];
+            // Only second-order sets glide.
+            jassert (order == 2);
+            Register sets[glideRunLength * secondOrderValues];
 
             const auto run = glide.advanceRampRun (juce::jmin (glideRunLength, numSamples - done), rampLength,
                                                    [&sets] (int step, const float* set) noexcept
                                                    {
-                                                       for (int k = 0; k < 5; ++k)
-                                                           sets[5 * step + k] = Register::expand (set[k]);
+                                                       for (int k = 0; k < secondOrderValues; ++k)
+                                                           sets[secondOrderValues * step + k] = Register::expand (set[k]);
                                                    });
 
             for (int first = 0; first < numGroups; first += groupsPerBatch)
@@ -280,7 +287,7 @@ void MultichannelIirFilter::filterRun (int numGroups, int numSamples) noexcept
                 for (int g = 0; g < size; ++g)
                     batch[g] = interleaved.getChannelPointer ((size_t) (first + g)) + done;
 
-                filterBatch<2, 5> (batch, size, state + 2 * first, sets, run);
+                filterBatch<2, secondOrderValues> (batch, size, state + 2 * first, sets, run);
             }
 
             done += run;

@@ -49,6 +49,8 @@ private:
     void getLanes (int group, int start, int numChannels, float** lanes) const noexcept;
 
     BiquadRootGlide glide;
+
+    // The block path's set, broadcast; the recursion reads it from memory.
     Register runSet[2 * maxOrder + 1];
 
     juce::HeapBlock<char> interleavedStorage;

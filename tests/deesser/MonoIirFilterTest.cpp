@@ -75,8 +75,8 @@ namespace
        #endif
     }
 
-    const auto lowPassA = ref::lowPass (1000.0);
-    const auto lowPassB = ref::lowPass (6000.0);
+    const auto lowPassA = ref::lowPass (1000.0f);
+    const auto lowPassB = ref::lowPass (6000.0f);
 }
 
 //==============================================================================
@@ -97,8 +97,8 @@ TEST_P (MonoIirFilterGlide, GlideLastsTheOwnersRampLengthThenUsesTheExactSet)
     const auto [sampleRate, rampLength] = GetParam();
     ASSERT_EQ (juce::roundToInt (sampleRate * 1024.0 / 44100.0), rampLength);
 
-    const auto a = ref::lowPass (1000.0, sampleRate);
-    const auto b = ref::lowPass (6000.0, sampleRate);
+    const auto a = ref::lowPass (1000.0f, sampleRate);
+    const auto b = ref::lowPass (6000.0f, sampleRate);
     constexpr size_t responseLength = 300;
 
     const auto fromRoots = ref::rootsOf (ref::setOf (*a));
@@ -314,7 +314,7 @@ TEST (MonoIirFilter, SetThatIsNotFiniteIsIgnored)
 
     // Of the same order, and of another order (which would otherwise reset
     // the filter at every call).
-    auto broken = ref::floatsOf (*ref::lowPass (3000.0));
+    auto broken = ref::floatsOf (*ref::lowPass (3000.0f));
     broken[1] = std::numeric_limits<float>::quiet_NaN();
     ref::assign (*withNaN->coefficients, broken);
 

@@ -23,8 +23,8 @@ namespace
 
     struct GlideFixture : public ::testing::Test
     {
-        std::array<float, 5> from = ref::floatsOf (*ref::lowPass (1000.0));
-        std::array<float, 5> to   = ref::floatsOf (*ref::lowPass (6000.0));
+        std::array<float, 5> from = ref::floatsOf (*ref::lowPass (1000.0f));
+        std::array<float, 5> to   = ref::floatsOf (*ref::lowPass (6000.0f));
         BiquadRootGlide glide;
 
         void SetUp() override
@@ -86,7 +86,7 @@ TEST_F (GlideFixture, ChangeMidGlideStartsFromTheCurrentRoots)
 {
     steps (300);
 
-    const auto next = ref::floatsOf (*ref::lowPass (3000.0, 48000.0, 2.0));
+    const auto next = ref::floatsOf (*ref::lowPass (3000.0f, 48000.0, 2.0f));
     const ref::Set nextSet { next[0], next[1], next[2], next[3], next[4] };
     glide.checkCoefficientChange (next.data(), 5, rampLength);
 
@@ -173,9 +173,9 @@ TEST (BiquadRoots, ZeroConstantTermsGiveFiniteRootsThatRebuildTheSet)
 
 TEST (BiquadRoots, RootsOfDesignsMatchTheQuadraticFormula)
 {
-    for (const auto& design : { ref::lowPass (100.0), ref::lowPass (12000.0, 96000.0, 3.0),
-                                juce::dsp::IIR::Coefficients<float>::makePeakFilter (48000.0, 2000.0, 0.5, 4.0f),
-                                juce::dsp::IIR::Coefficients<float>::makeHighShelf (44100.0, 8000.0, 0.7, 0.25f) })
+    for (const auto& design : { ref::lowPass (100.0f), ref::lowPass (12000.0f, 96000.0, 3.0f),
+                                juce::dsp::IIR::Coefficients<float>::makePeakFilter (48000.0, 2000.0f, 0.5f, 4.0f),
+                                juce::dsp::IIR::Coefficients<float>::makeHighShelf (44100.0, 8000.0f, 0.7f, 0.25f) })
     {
         const auto values = ref::floatsOf (*design);
         const auto roots = BiquadRoots::fromCoefficients (values.data());
@@ -201,7 +201,7 @@ TEST (BiquadRoots, ZeroGainLeavesTheZerosUndefined)
 //==============================================================================
 TEST (BiquadRootGlide, SetWithUndefinedRootsIsJumpedToAndLeftByAJump)
 {
-    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0));
+    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0f));
     const std::array<float, 5> zeroGain { 0.0f, 0.5f, 0.25f, -0.5f, 0.2f };
 
     BiquadRootGlide glide;
@@ -222,7 +222,7 @@ TEST (BiquadRootGlide, SetWithUndefinedRootsIsJumpedToAndLeftByAJump)
 
 TEST (BiquadRootGlide, SetThatIsNotFiniteIsIgnored)
 {
-    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0));
+    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0f));
 
     for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
@@ -246,7 +246,7 @@ TEST (BiquadRootGlide, SetThatIsNotFiniteIsIgnored)
 TEST (BiquadRootGlide, GlideFromTheIdentityStaysFinite)
 {
     const std::array<float, 5> identity { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0));
+    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0f));
     const ref::Set lowPassSet { lowPass[0], lowPass[1], lowPass[2], lowPass[3], lowPass[4] };
 
     BiquadRootGlide glide;
@@ -263,7 +263,7 @@ TEST (BiquadRootGlide, GlideFromTheIdentityStaysFinite)
 
 TEST (BiquadRootGlide, OtherOrdersJump)
 {
-    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0));
+    const auto lowPass = ref::floatsOf (*ref::lowPass (1000.0f));
     const std::array<float, 3> firstOrder { 0.2f, 0.2f, -0.6f };
 
     BiquadRootGlide glide;

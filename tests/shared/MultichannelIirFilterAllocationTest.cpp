@@ -24,7 +24,7 @@ namespace
 TEST (MultichannelIirFilterAllocation, ProcessNeverAllocates)
 {
     MultichannelIirFilter filter;
-    prepare (filter, *ref::lowPass (1000.0), 4, 512);
+    prepare (filter, *ref::lowPass (1000.0f), 4, 512);
 
     juce::AudioBuffer<float> sixteen (16, 2000), nine (9, 512), empty (16, 0);
     sixteen.clear();
@@ -42,14 +42,14 @@ TEST (MultichannelIirFilterAllocation, ProcessNeverAllocates)
     };
 
     process (sixteen);                                                // steady, longer than prepared
-    ref::assign (*filter.coefficients, ref::floatsOf (*ref::lowPass (5000.0)));
+    ref::assign (*filter.coefficients, ref::floatsOf (*ref::lowPass (5000.0f)));
     process (nine);                                                   // gliding, lanes on scratch
     process (empty);
     filter.activeGroups = 2;
     process (sixteen);
     *filter.coefficients = *firstOrder;                               // another order, taken at once
     process (sixteen);
-    *filter.coefficients = *ref::lowPass (5000.0);                    // and back
+    *filter.coefficients = *ref::lowPass (5000.0f);                    // and back
     process (sixteen);
 
     EXPECT_EQ (allocations, 0u);
@@ -58,7 +58,7 @@ TEST (MultichannelIirFilterAllocation, ProcessNeverAllocates)
 TEST (MultichannelIirFilterAllocation, ResetReusesItsStorage)
 {
     MultichannelIirFilter filter;
-    prepare (filter, *ref::lowPass (1000.0), 4, 512);
+    prepare (filter, *ref::lowPass (1000.0f), 4, 512);
 
     juce::AudioBuffer<float> buffer (16, 512);
     buffer.clear();

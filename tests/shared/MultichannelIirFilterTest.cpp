@@ -114,9 +114,9 @@ namespace
        #endif
     }
 
-    const auto lowPassA = ref::lowPass (1000.0);
-    const auto lowPassB = ref::lowPass (6000.0);
-    const auto lowPassC = ref::lowPass (3000.0, 48000.0, 2.0);
+    const auto lowPassA = ref::lowPass (1000.0f);
+    const auto lowPassB = ref::lowPass (6000.0f);
+    const auto lowPassC = ref::lowPass (3000.0f, 48000.0, 2.0f);
 }
 
 //==============================================================================

@@ -131,7 +131,7 @@ namespace RootGlideReference
     }
 
     /** Two second-order low passes the glide tests move between. */
-    inline juce::dsp::IIR::Coefficients<float>::Ptr lowPass (double frequency, double sampleRate = 48000.0, double q = 0.7071)
+    inline juce::dsp::IIR::Coefficients<float>::Ptr lowPass (float frequency, double sampleRate = 48000.0, float q = 0.7071f)
     {
         return juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, frequency, q);
     }
