@@ -20,11 +20,6 @@ namespace
     // table on the stack that every batch of groups shares.
     constexpr int glideRunLength = 64;
 
-    // Samples of padding after each group's interleaved channel, so that the
-    // channels do not lie a multiple of 4 kB apart: the side-by-side loads
-    // and stores of the groups would then falsely alias in the store buffer.
-    constexpr int groupPadding = 16;
-
     // Four channels into one register per sample and back, as a 4 × 4
     // transpose. JUCE's AudioData converters move the same values, but walk
     // each channel at a stride, which on sixteen channels costs more than the
@@ -172,7 +167,7 @@ MultichannelIirFilter::~MultichannelIirFilter() = default;
 void MultichannelIirFilter::reset()
 {
     const auto groups = (int) juce::jmin (spec.numChannels, maxGroups);
-    const auto blockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max() - groupPadding);
+    const auto blockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
 
     // Storage is reused whenever it is large enough: the processors call
     // reset from the audio thread when the input order changes.
@@ -182,7 +177,7 @@ void MultichannelIirFilter::reset()
         blockCapacity = juce::jmax (blockSize, blockCapacity);
 
         channelPointers.calloc ((size_t) (lanesPerGroup * groupCapacity));
-        interleaved = juce::dsp::AudioBlock<Register> (interleavedStorage, (size_t) groupCapacity, (size_t) (blockCapacity + groupPadding), sizeof (Register));
+        interleaved = juce::dsp::AudioBlock<Register> (interleavedStorage, (size_t) groupCapacity, (size_t) blockCapacity, sizeof (Register));
         scratch = juce::dsp::AudioBlock<float> (scratchStorage, (size_t) (lanesPerGroup * groupCapacity), (size_t) blockCapacity, sizeof (Register));
     }
     else

@@ -7,7 +7,7 @@
 /** One second-order IIR filter applied with one coefficient set to the first
     channels of a buffer, four channels per SIMD register. A new set written
     into `coefficients` is reached by a 1024-sample glide of gain, zeros and
-    poles.
+    poles. A first- or third-order set is taken at once, from a cleared state.
 
     Usage: write a set into *coefficients, fill `spec` (numChannels holds the
     number of four-channel groups) and `activeGroups`, call reset(), then
@@ -19,9 +19,9 @@ public:
     MultichannelIirFilter();
     ~MultichannelIirFilter();
 
-    /** Re-prepares storage for `spec` (reusing it, without allocating, when
-        nothing about the preparation changed), takes the set in
-        `coefficients` without a glide and clears the state. */
+    /** Re-prepares storage for `spec` (reusing it, without allocating,
+        whenever it is large enough, as it always is for an unchanged `spec`),
+        takes the set in `coefficients` without a glide and clears the state. */
     void reset();
 
     /** Filters the buffer's first channels in place. Audio thread. */

@@ -335,6 +335,32 @@ TEST (MultichannelIirFilter, NineChannelsWithFourGroupsFilterOnlyTheirOwnChannel
     EXPECT_TRUE (channelsEqual (nine, juce::AudioBuffer<float> (full.getArrayOfWritePointers(), 9, 1200), 0, 9));
 }
 
+TEST (MultichannelIirFilter, MoreThanFourGroupsRunInBatchesWithTheirOwnState)
+{
+    // Channels 16 to 19 repeat channels 0 to 3, so they must come out alike.
+    auto input = noise (20, 1500, 13);
+    for (int ch = 16; ch < 20; ++ch)
+        input.copyFrom (ch, 0, input, ch - 16, 0, 1500);
+
+    juce::AudioBuffer<float> sixteen (16, 1500);
+    for (int ch = 0; ch < 16; ++ch)
+        sixteen.copyFrom (ch, 0, input, ch, 0, 1500);
+
+    MultichannelIirFilter four, five;
+    prepare (four, *lowPassA, 4);
+    prepare (five, *lowPassA, 5);
+    write (four, *lowPassB);
+    write (five, *lowPassB);
+
+    juce::AudioBuffer<float> twenty (input);
+    processInCalls (four, sixteen, { 512 });
+    processInCalls (five, twenty, { 512 });
+
+    EXPECT_TRUE (channelsEqual (juce::AudioBuffer<float> (twenty.getArrayOfWritePointers(), 16, 1500), sixteen, 0, 16));
+    EXPECT_TRUE (channelsEqual (juce::AudioBuffer<float> (twenty.getArrayOfWritePointers() + 16, 4, 1500),
+                                juce::AudioBuffer<float> (sixteen.getArrayOfWritePointers(), 4, 1500), 0, 4));
+}
+
 TEST (MultichannelIirFilter, ZeroSampleCallTakesNoGlideStep)
 {
     const auto input = noise (16, 1200, 6);
