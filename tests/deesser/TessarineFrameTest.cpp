@@ -1,5 +1,6 @@
 #include "TessarineAudioProcessor.h"
 
+#include "AmbisonicLayoutCases.h"
 #include "ProcessorStateHelpers.h"
 #include "WrapperTypeScope.h"
 
@@ -136,12 +137,6 @@ TEST_F (TessarineFrame, UnusableOrForeignStateLeavesEveryParameterUnchanged)
 
 namespace
 {
-    struct LayoutCase
-    {
-        juce::AudioChannelSet input, output;
-        bool accepted;
-    };
-
     class TessarineLayouts : public testing::TestWithParam<LayoutCase> {};
 }
 
@@ -150,18 +145,7 @@ TEST_P (TessarineLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
     const WrapperTypeScope wrapper;
     TessarineAudioProcessor processor;
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (GetParam().input);
-    layout.outputBuses.add (GetParam().output);
-
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), GetParam().accepted)
-        << GetParam().input.getDescription() << " -> " << GetParam().output.getDescription();
+    EXPECT_EQ (processor.checkBusesLayoutSupported (GetParam().layout()), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, TessarineLayouts, testing::Values (
-    LayoutCase { juce::AudioChannelSet::ambisonic (1), juce::AudioChannelSet::ambisonic (1), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (2), juce::AudioChannelSet::ambisonic (2), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (3), juce::AudioChannelSet::ambisonic (3), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (3), juce::AudioChannelSet::ambisonic (1), false },
-    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false },
-    LayoutCase { juce::AudioChannelSet::discreteChannels (16), juce::AudioChannelSet::discreteChannels (16), false }));
+INSTANTIATE_TEST_SUITE_P (Layouts, TessarineLayouts, testing::ValuesIn (ambisonicLayoutCases()));

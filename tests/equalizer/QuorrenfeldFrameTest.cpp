@@ -1,5 +1,6 @@
 #include "QuorrenfeldAudioProcessor.h"
 
+#include "AmbisonicLayoutCases.h"
 #include "ProcessorStateHelpers.h"
 #include "WrapperTypeScope.h"
 
@@ -312,21 +313,7 @@ TEST_F (QuorrenfeldFrame, PendingRebindingIsDroppedWithTheProcessor)
 //==============================================================================
 namespace
 {
-    struct LayoutCase
-    {
-        juce::AudioChannelSet input, output;
-        bool accepted;
-    };
-
     class QuorrenfeldLayouts : public testing::TestWithParam<LayoutCase> {};
-
-    juce::AudioProcessor::BusesLayout layoutOf (const LayoutCase& c)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.input);
-        layout.outputBuses.add (c.output);
-        return layout;
-    }
 }
 
 TEST_P (QuorrenfeldLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
@@ -334,18 +321,7 @@ TEST_P (QuorrenfeldLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
     const WrapperTypeScope wrapper;
     QuorrenfeldAudioProcessor processor;
 
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (GetParam())), GetParam().accepted)
-        << GetParam().input.getDescription() << " -> " << GetParam().output.getDescription();
+    EXPECT_EQ (processor.checkBusesLayoutSupported (GetParam().layout()), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, QuorrenfeldLayouts, testing::Values (
-    LayoutCase { juce::AudioChannelSet::ambisonic (1), juce::AudioChannelSet::ambisonic (1), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (2), juce::AudioChannelSet::ambisonic (2), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (3), juce::AudioChannelSet::ambisonic (3), true },
-    LayoutCase { juce::AudioChannelSet::ambisonic (2), juce::AudioChannelSet::ambisonic (3), false },
-    LayoutCase { juce::AudioChannelSet::ambisonic (3), juce::AudioChannelSet::ambisonic (1), false },
-    LayoutCase { juce::AudioChannelSet::ambisonic (4), juce::AudioChannelSet::ambisonic (4), false },
-    LayoutCase { juce::AudioChannelSet::ambisonic (0), juce::AudioChannelSet::ambisonic (0), false },
-    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false },
-    LayoutCase { juce::AudioChannelSet::discreteChannels (16), juce::AudioChannelSet::discreteChannels (16), false },
-    LayoutCase { juce::AudioChannelSet::discreteChannels (4), juce::AudioChannelSet::discreteChannels (4), false }));
+INSTANTIATE_TEST_SUITE_P (Layouts, QuorrenfeldLayouts, testing::ValuesIn (ambisonicLayoutCases()));
