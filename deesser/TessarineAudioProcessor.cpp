@@ -337,7 +337,7 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     if (order != previousOrder)
     {
-        // Reuses the filters' storage (the spec is unchanged), so this stays
+        // Reuses the filters' storage (their ProcessSpec is unchanged), so this stays
         // allocation-free on the audio thread.
         for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
                               highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })

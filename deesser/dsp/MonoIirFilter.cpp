@@ -20,18 +20,7 @@ void MonoIirFilter::reset (float value)
     }
 
     if (coefficients != nullptr)
-    {
-        const auto* values = coefficients->getRawCoefficients();
-        const auto numValues = coefficients->coefficients.size();
-
-        if (numValues > 0 && BiquadRootGlide::isFiniteSet (values, numValues))
-        {
-            order = coefficients->getFilterOrder();
-
-            if (runsOrder())
-                glide.takeWithoutGlide (values, (int) (2 * order + 1));
-        }
-    }
+        order = glide.takeOrderAndSet (coefficients->getRawCoefficients(), (size_t) coefficients->coefficients.size(), order);
 
     if (runsOrder())
         std::fill (state, state + order, value);

@@ -20,6 +20,19 @@ void BiquadRootGlide::endGlide() noexcept
     rampActive = false;
 }
 
+size_t BiquadRootGlide::takeOrderAndSet (const float* values, size_t numValues, size_t currentOrder) noexcept
+{
+    if (numValues == 0 || ! isFiniteSet (values, (int) numValues))
+        return currentOrder;
+
+    const auto newOrder = (numValues - 1) / 2;
+
+    if (newOrder >= 1 && (int) (2 * newOrder + 1) <= maxNumValues)
+        takeWithoutGlide (values, (int) (2 * newOrder + 1));
+
+    return newOrder;
+}
+
 void BiquadRootGlide::takeWithoutGlide (const float* values, int newNumValues) noexcept
 {
     if (newNumValues < 1 || newNumValues > maxNumValues || ! isFiniteSet (values, newNumValues))

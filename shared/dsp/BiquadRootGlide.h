@@ -29,6 +29,14 @@ public:
         out; a set that cannot glide ends it. */
     void takeWithoutGlide (const float* values, int numValues) noexcept;
 
+    /** The take both filters make at a reset or an order change, from the
+        values of a JUCE coefficient object (2 × order + 1 of them): a finite
+        set is taken without a glide and its order returned; a set holding a
+        value that is not finite is refused and `currentOrder` returned. Orders
+        outside one to three are returned but not taken: the filters leave the
+        samples alone then. */
+    size_t takeOrderAndSet (const float* values, size_t numValues, size_t currentOrder) noexcept;
+
     /** The change test, once per process call: a set that differs from the
         target by exact comparison becomes the target, and a fresh glide of
         `rampLength` steps starts from wherever the current roots stand. */

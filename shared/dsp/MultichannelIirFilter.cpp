@@ -198,18 +198,7 @@ void MultichannelIirFilter::reset()
     scratch.clear();
 
     if (coefficients != nullptr)
-    {
-        const auto* values = coefficients->getRawCoefficients();
-        const auto numValues = coefficients->coefficients.size();
-
-        if (numValues > 0 && BiquadRootGlide::isFiniteSet (values, numValues))
-        {
-            order = coefficients->getFilterOrder();
-
-            if (runsOrder())
-                glide.takeWithoutGlide (values, (int) (2 * order + 1));
-        }
-    }
+        order = glide.takeOrderAndSet (coefficients->getRawCoefficients(), (size_t) coefficients->coefficients.size(), order);
 
     clearState();
 }
@@ -233,15 +222,11 @@ void MultichannelIirFilter::followCoefficients() noexcept
     {
         // A set of another order lays its state out differently: it is taken
         // at once, from a cleared state, without touching the storage.
-        if (numValues > 0 && BiquadRootGlide::isFiniteSet (values, numValues))
-        {
-            order = newOrder;
+        const auto previousOrder = order;
+        order = glide.takeOrderAndSet (values, (size_t) numValues, order);
 
-            if (runsOrder())
-                glide.takeWithoutGlide (values, (int) (2 * order + 1));
-
+        if (order != previousOrder)
             clearState();
-        }
 
         return;
     }
