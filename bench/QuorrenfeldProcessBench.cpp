@@ -1,4 +1,5 @@
 #include "QuorrenfeldAudioProcessor.h"
+#include "WrapperTypeScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,10 +45,7 @@ namespace
     std::unique_ptr<QuorrenfeldAudioProcessor> makeProcessor()
     {
         // Outside a plug-in client a processor gets no buses.
-        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
-        auto processor = std::make_unique<QuorrenfeldAudioProcessor>();
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        auto processor = [] { const WrapperTypeScope wrapper; return std::make_unique<QuorrenfeldAudioProcessor>(); }();
 
         auto set = [&] (const juce::String& id, float value)
         {

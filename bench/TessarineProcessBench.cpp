@@ -1,4 +1,5 @@
 #include "TessarineAudioProcessor.h"
+#include "WrapperTypeScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,10 +43,7 @@ namespace
     std::unique_ptr<TessarineAudioProcessor> makeProcessor()
     {
         // Outside a plug-in client a processor gets no buses.
-        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
-        auto processor = std::make_unique<TessarineAudioProcessor>();
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        auto processor = [] { const WrapperTypeScope wrapper; return std::make_unique<TessarineAudioProcessor>(); }();
 
         auto* focus = processor->valueTreeState.getParameter ("virtualMicFocus");
         focus->setValueNotifyingHost (focus->convertTo0to1 (100.0f));
