@@ -395,7 +395,11 @@ void QuorrenfeldAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void QuorrenfeldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    const auto state = [this]
+    {
+        const juce::ScopedLock lock (parameterTreeLock);
+        return parameters.copyState();
+    }();
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -403,11 +407,20 @@ void QuorrenfeldAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void QuorrenfeldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    const juce::ScopedLock lock (parameterTreeLock);
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
     valueRebinder.rebind();
+}
+
+QuorrenfeldAudioProcessor::ValueRebinder::~ValueRebinder()
+{
+    const juce::ScopedLock lock (link->lock);
+    link->owner = nullptr;
 }
 
 void QuorrenfeldAudioProcessor::ValueRebinder::rebind()
@@ -415,17 +428,32 @@ void QuorrenfeldAudioProcessor::ValueRebinder::rebind()
     // juce::Value is not thread-safe: bind on the message thread only.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        cancelPendingUpdate();
-        owner.bindParameterValues();
+        link->owner->bindParameterValues();
+        return;
     }
-    else
+
+    // One queued call serves every restore made before it runs.
+    if (link->queued.exchange (true))
+        return;
+
+    const auto queued = juce::MessageManager::callAsync ([shared = link]
     {
-        triggerAsyncUpdate();
-    }
+        shared->queued = false;
+
+        const juce::ScopedLock lock (shared->lock);
+
+        if (shared->owner != nullptr)
+            shared->owner->bindParameterValues();
+    });
+
+    if (! queued)
+        link->queued = false;
 }
 
 void QuorrenfeldAudioProcessor::bindParameterValues()
 {
+    const juce::ScopedLock lock (parameterTreeLock);
+
     for (int i = 0; i < numBands; ++i)
     {
         frequencyValues[(size_t) i].referTo (parameters.getParameterAsValue (bandId (i, "_freq")));

@@ -47,8 +47,17 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** Points the per-band Values at the current state tree. Message thread. */
+    /** Points the per-band Values at the current state tree. Message thread;
+        takes parameterTreeLock. */
     void bindParameterValues();
+
+    /** Serialises every use of the parameter tree outside the value-tree
+        state's own lock: state save and restore on host threads, and the band
+        Values (re-pointing, reads and writes) on the message thread. JUCE's
+        LV2 client saves and restores on the host's thread while its own
+        message thread runs, and juce::ValueTree is not thread-safe. Never
+        taken on the audio thread. */
+    juce::CriticalSection parameterTreeLock;
 
     static constexpr int maxBands = 8;
 
@@ -126,19 +135,33 @@ private:
     InputOrderDetector orderDetector { 0, 10, 3 };
 
     /** Re-points the Values on the message thread when the state is restored
-        from another thread; a rebinding still pending at destruction is dropped. */
-    struct ValueRebinder : private juce::AsyncUpdater
+        from another thread. A queued call holds only the shared link, which
+        the destructor cuts under the link's lock: a rebinding already running
+        finishes first, and one still queued finds no processor. */
+    class ValueRebinder
     {
-        explicit ValueRebinder (QuorrenfeldAudioProcessor& p) : owner (p) {}
-        ~ValueRebinder() override { cancelPendingUpdate(); }
+    public:
+        explicit ValueRebinder (QuorrenfeldAudioProcessor& p) : link (new Link (p)) {}
+        ~ValueRebinder();
 
         void rebind();
 
     private:
-        void handleAsyncUpdate() override { owner.bindParameterValues(); }
-        QuorrenfeldAudioProcessor& owner;
+        struct Link : juce::ReferenceCountedObject
+        {
+            explicit Link (QuorrenfeldAudioProcessor& p) : owner (&p) {}
+
+            juce::CriticalSection lock;
+            QuorrenfeldAudioProcessor* owner;
+            std::atomic<bool> queued { false };
+        };
+
+        const juce::ReferenceCountedObjectPtr<Link> link;
+
+        JUCE_DECLARE_NON_COPYABLE (ValueRebinder)
     };
 
+    // Declared last: destroyed first, while everything a rebinding touches lives.
     ValueRebinder valueRebinder { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorrenfeldAudioProcessor)

@@ -3,18 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 
-// glibc lets a program replace malloc and friends; these forward to glibc's own
-// allocator and count the calls made while a counter is alive. operator new
-// and juce::HeapBlock both end up here.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
-}
-
 namespace
 {
     thread_local bool counting = false;
@@ -25,6 +13,44 @@ namespace
         if (counting)
             ++allocations;
     }
+}
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KELVRA_SANITIZED_ALLOCATOR 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KELVRA_SANITIZED_ALLOCATOR 1
+ #endif
+#endif
+
+#if KELVRA_SANITIZED_ALLOCATOR
+
+// The sanitizer owns malloc and free: a second replacement would hand its
+// memory to glibc. Count through the allocator's own hook instead (declared
+// here: GCC ships no allocator_interface.h).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t) { note(); }
+    void onRelease (const volatile void*) {}
+
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+}
+
+#else
+
+// glibc lets a program replace malloc and friends; these forward to glibc's own
+// allocator and count the calls made while a counter is alive. operator new
+// and juce::HeapBlock both end up here.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 
 extern "C"
@@ -52,6 +78,8 @@ extern "C"
         return ENOMEM;
     }
 }
+
+#endif
 
 ScopedAllocationCounter::ScopedAllocationCounter()
     : start (allocations), wasCounting (counting)

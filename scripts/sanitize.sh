@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the whole tree, JUCE's modules and the plug-ins included, with a
+# sanitizer and runs every test against it (host tests load the instrumented
+# bundles). A report fails the run.
+#
+#   scripts/sanitize.sh            # ThreadSanitizer, in build/tsan
+#   scripts/sanitize.sh address    # AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-thread}
+jobs=$(nproc)
+
+case "$kind" in
+    thread)  sanitizers=thread;            build="$root/build/tsan" ;;
+    address) sanitizers=address,undefined; build="$root/build/asan" ;;
+    *) echo "usage: $0 [thread|address]" >&2; exit 2 ;;
+esac
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVRA_SANITIZER="$sanitizers" -DKELVRA_BUILD_BENCHMARKS=OFF
+cmake --build "$build" --parallel "$jobs"
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizer/tsan.supp ${TSAN_OPTIONS:-}"
+export ASAN_OPTIONS="detect_leaks=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+
+run=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs")
+
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    run=(xvfb-run -a "${run[@]}")
+fi
+
+"${run[@]}"

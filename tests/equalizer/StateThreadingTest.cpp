@@ -1,0 +1,158 @@
+// Saves and restores on host threads while the message thread re-points and
+// writes the band Values, as JUCE's LV2 client does. Run under ThreadSanitizer
+// (scripts/sanitize.sh) these tests must report nothing; in a plain build they
+// check that every saved block stays whole and that the Values end up bound.
+
+#include "QuorrenfeldAudioProcessor.h"
+
+#include "WrapperTypeScope.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+    juce::MemoryBlock stateWithGain (QuorrenfeldAudioProcessor& p, int band, float gainDb)
+    {
+        auto* parameter = p.parameters.getParameter ("EQ" + juce::String (band) + "_dBgain");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (gainDb));
+
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    /** The band-3 gain a saved block holds, or NaN when the block is not a
+        whole state of this plug-in. */
+    float savedGain (const juce::MemoryBlock& block)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        if (xml == nullptr || ! xml->hasTagName ("QuorrenfeldParams") || xml->getNumChildElements() != 41)
+            return std::numeric_limits<float>::quiet_NaN();
+
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "EQ3_dBgain")
+                return (float) child->getDoubleAttribute ("value");
+
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+
+    /** Runs the message loop until the flag is set. */
+    void dispatchUntil (const std::atomic<bool>& done)
+    {
+        while (! done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+}
+
+TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEditorSideWrites)
+{
+    const WrapperTypeScope wrapper { juce::AudioProcessor::wrapperType_LV2 };
+    QuorrenfeldAudioProcessor processor;
+
+    const auto low = stateWithGain (processor, 3, -6.0f);
+    const auto high = stateWithGain (processor, 3, 6.0f);
+
+    constexpr int rounds = 300;
+    std::atomic<int> running { 2 };
+    std::atomic<bool> done { false };
+    std::atomic<int> brokenSaves { 0 }, foreignGains { 0 };
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& block = (i % 2 == 0) ? low : high;
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        if (--running == 0)
+            done = true;
+    });
+
+    std::thread saver ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            const auto gain = savedGain (block);
+
+            if (std::isnan (gain))
+                ++brokenSaves;
+            else if (std::abs (std::abs (gain) - 6.0f) > 1.0e-3f)
+                ++foreignGains;
+        }
+
+        if (--running == 0)
+            done = true;
+    });
+
+    // The message thread meanwhile re-points the Values (queued by the
+    // restores) and, as a dragging handle would, reads and writes them.
+    while (! done.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        const juce::ScopedLock lock (processor.parameterTreeLock);
+        processor.frequencyValues[1] = (float) processor.frequencyValues[1].getValue() == 200.0f ? 300.0f : 200.0f;
+    }
+
+    restorer.join();
+    saver.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (brokenSaves.load(), 0);
+    EXPECT_EQ (foreignGains.load(), 0);
+
+    // The last restore set band 3 to +6 dB; the Values now follow that tree.
+    const juce::ScopedLock lock (processor.parameterTreeLock);
+    EXPECT_NEAR ((float) processor.gainValues[3].getValue(), 6.0f, 1.0e-4f);
+    processor.gainValues[3] = -2.5f;
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("EQ3_dBgain")->load(), -2.5f, 1.0e-4f);
+}
+
+TEST (QuorrenfeldStateThreads, ProcessorDestroyedRightAfterARestoreOffTheMessageThread)
+{
+    const WrapperTypeScope wrapper { juce::AudioProcessor::wrapperType_LV2 };
+
+    juce::MemoryBlock state;
+    {
+        QuorrenfeldAudioProcessor source;
+        state = stateWithGain (source, 5, 3.0f);
+    }
+
+    std::atomic<bool> done { false };
+
+    // The host thread builds, restores and destroys at once, so that the
+    // message thread's rebinding is queued, running or not yet started when
+    // the processor goes.
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            auto processor = std::make_unique<QuorrenfeldAudioProcessor>();
+
+            for (int j = 0; j <= i % 3; ++j)
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+
+            if (i % 2 == 1)
+                std::this_thread::yield();
+
+            processor.reset();
+        }
+
+        done = true;
+    });
+
+    dispatchUntil (done);
+    host.join();
+    SUCCEED();
+}
