@@ -17,3 +17,6 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 
 "${run[@]}"
+
+# The plug-in validator on the bundles just built.
+"$root/scripts/validate.sh" "$build"
