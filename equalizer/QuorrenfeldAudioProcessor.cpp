@@ -3,6 +3,7 @@
 #include "AmbisonicBusProperties.h"
 #include "ParameterValue.h"
 #include "dsp/BandDesign.h"
+#include "gui/QuorrenfeldAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,8 +297,7 @@ void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, groupsForOrder (order));
     }
 
-    if (analysersEnabled.load (std::memory_order_acquire))
-        preAnalyser.pushSamples (buffer);
+    feedAnalyser (preAnalyser, buffer);
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -345,8 +345,20 @@ void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     previousGain = targetGain;
 
-    if (analysersEnabled.load (std::memory_order_acquire))
-        postAnalyser.pushSamples (buffer);
+    feedAnalyser (postAnalyser, buffer);
+}
+
+void QuorrenfeldAudioProcessor::feedAnalyser (SpectrumAnalyser& analyser, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Raise, then test: both sequentially consistent, so that an editor that
+    // cleared analysersEnabled and then sees the flag down knows that no push
+    // is running and none can start.
+    analysersFeeding.store (true);
+
+    if (analysersEnabled.load())
+        analyser.pushSamples (buffer);
+
+    analysersFeeding.store (false, std::memory_order_release);
 }
 
 void QuorrenfeldAudioProcessor::updateResponseCurve()
@@ -383,8 +395,12 @@ double QuorrenfeldAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuorrenfeldAudioProcessor::acceptsMidi() const { return false; }
 bool QuorrenfeldAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* QuorrenfeldAudioProcessor::createEditor() { return nullptr; }
-bool QuorrenfeldAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* QuorrenfeldAudioProcessor::createEditor()
+{
+    return new QuorrenfeldAudioProcessorEditor (*this, parameters);
+}
+
+bool QuorrenfeldAudioProcessor::hasEditor() const { return true; }
 
 int QuorrenfeldAudioProcessor::getNumPrograms() { return 1; }
 int QuorrenfeldAudioProcessor::getCurrentProgram() { return 0; }

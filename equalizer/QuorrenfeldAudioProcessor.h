@@ -86,6 +86,12 @@ public:
     SpectrumAnalyser postAnalyser { defaultSampleRate };
     std::unique_ptr<float[]> preSpectrum, postSpectrum; // SpectrumAnalyser::frameSize each, message thread only
     std::atomic<bool> analysersEnabled { false };
+
+    /** Up while the audio thread may be pushing into an analyser: raised before
+        it tests analysersEnabled, lowered after the push. A closing editor
+        clears analysersEnabled, then waits for this to drop before it resets
+        the analysers. */
+    std::atomic<bool> analysersFeeding { false };
     std::atomic<int> detectedOrder { 3 };
     std::atomic<double> currentSampleRate { defaultSampleRate };
 
@@ -115,6 +121,9 @@ private:
     void updateFilters() noexcept;
 
     void prepareRoad (double sampleRate, int maximumBlockSize);
+
+    /** Pushes the block into the analyser while an editor is open. Audio thread. */
+    void feedAnalyser (SpectrumAnalyser&, const juce::AudioBuffer<float>&) noexcept;
 
     std::array<BandInputs, maxBands> bandDefaults {};
     float outputGainDefault = 0.0f;

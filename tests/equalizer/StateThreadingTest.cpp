@@ -1,10 +1,12 @@
 // Saves and restores on host threads while the message thread re-points and
-// writes the band Values, as JUCE's LV2 client does. Run under ThreadSanitizer
+// writes the band Values, as JUCE's LV2 client does, also with an editor whose
+// handle is being dragged and audio flowing. Run under ThreadSanitizer
 // (scripts/sanitize.sh) these tests must report nothing; in a plain build they
 // check that every saved block stays whole and that the Values end up bound.
 
 #include "QuorrenfeldAudioProcessor.h"
 
+#include "EditorUnderTest.h"
 #include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +157,101 @@ TEST (QuorrenfeldStateThreads, ProcessorDestroyedRightAfterARestoreOffTheMessage
     dispatchUntil (done);
     host.join();
     SUCCEED();
+}
+
+TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndProcess)
+{
+    const WrapperTypeScope wrapper { juce::AudioProcessor::wrapperType_LV2 };
+    QuorrenfeldAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    const auto low = stateWithGain (processor, 3, -6.0f);
+    const auto high = stateWithGain (processor, 3, 6.0f);
+
+    std::unique_ptr<QuorrenfeldAudioProcessorEditor> editor (
+        dynamic_cast<QuorrenfeldAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
+    constexpr int rounds = 200;
+    std::atomic<int> running { 2 };
+    std::atomic<bool> done { false };
+    std::atomic<int> brokenSaves { 0 };
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& block = (i % 2 == 0) ? low : high;
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        if (--running == 0)
+            done = true;
+    });
+
+    std::thread saver ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+
+            if (std::isnan (savedGain (block)))
+                ++brokenSaves;
+        }
+
+        if (--running == 0)
+            done = true;
+    });
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (16, 256);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; ! done.load(); ++block)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (0, i, 0.25f * (float) std::sin (0.05 * (block * 256 + i)));
+
+            processor.processBlock (buffer, midi);
+        }
+    });
+
+    // The message thread runs the queued re-bindings and both editor timers,
+    // and drags band 3's handle back and forth, with and without Ctrl.
+    auto& handle = *editor->graph->handles[3];
+    int drags = 0;
+
+    while (! done.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        editor->timerCallback();
+        editor->graph->timerCallback();
+
+        const auto start = mouse::centreOf (handle);
+        const auto up = (drags % 2 == 0) ? -1.0f : 1.0f;
+        const auto mods = (drags % 3 == 0) ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier) : juce::ModifierKeys();
+        mouse::drag (handle, start, start + juce::Point<float> (up * 7.0f, up * 9.0f), mods, 3);
+        ++drags;
+    }
+
+    restorer.join();
+    saver.join();
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (brokenSaves.load(), 0);
+    EXPECT_GT (drags, 0);
+
+    // After the last restore the handle still moves its band.
+    editor->graph->timerCallback();
+    const auto before = processor.parameters.getRawParameterValue ("EQ3_dBgain")->load();
+    const auto start = mouse::centreOf (handle);
+    mouse::drag (handle, start, start + juce::Point<float> (0.0f, before > 0.0f ? 30.0f : -30.0f));
+    EXPECT_NEAR (std::abs (processor.parameters.getRawParameterValue ("EQ3_dBgain")->load() - before),
+                 30.0f / 220.0f * 48.0f, 0.2f);
+
+    editor.reset();
+    EXPECT_FALSE (processor.analysersEnabled.load());
 }
