@@ -8,7 +8,9 @@ lv2info=$1 bundle=$2 uri=$3 name=$4 class=$5 vocabulary=$6
 
 [ -f "$vocabulary/core/lv2core.ttl" ] || { echo "FAIL: no LV2 core vocabulary in $vocabulary"; exit 1; }
 
-info=$(LV2_PATH="$vocabulary:$(dirname "$bundle")" HOME="$(mktemp -d)" "$lv2info" "$uri")
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+info=$(LV2_PATH="$vocabulary:$(dirname "$bundle")" HOME="$home" "$lv2info" "$uri")
 
 fail() { echo "FAIL: $*"; echo "$info"; exit 1; }
 
