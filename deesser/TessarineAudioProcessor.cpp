@@ -1,6 +1,7 @@
 #include "TessarineAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "Lv2HostAnnouncement.h"
 #include "ParameterValue.h"
 
 #include <array>
@@ -161,6 +162,7 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     gainBuffer.resize ((size_t) maximumBlock);
 
     reset();
+    announceParameterValuesToLv2Host (*this);
 }
 
 void TessarineAudioProcessor::releaseResources() {}
@@ -452,6 +454,8 @@ void TessarineAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (valueTreeState.state.getType()))
             valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+    announceParameterValuesToLv2Host (*this);
 }
 
 bool TessarineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

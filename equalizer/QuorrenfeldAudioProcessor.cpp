@@ -1,6 +1,7 @@
 #include "QuorrenfeldAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "Lv2HostAnnouncement.h"
 #include "ParameterValue.h"
 #include "dsp/BandDesign.h"
 
@@ -172,6 +173,7 @@ void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExp
 {
     prepareRoad (sampleRate, maximumExpectedSamplesPerBlock);
     reset();
+    announceParameterValuesToLv2Host (*this);
 }
 
 void QuorrenfeldAudioProcessor::prepareRoad (double sampleRate, int maximumBlockSize)
@@ -415,6 +417,7 @@ void QuorrenfeldAudioProcessor::setStateInformation (const void* data, int sizeI
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
     valueRebinder.rebind();
+    announceParameterValuesToLv2Host (*this);
 }
 
 QuorrenfeldAudioProcessor::ValueRebinder::~ValueRebinder()
