@@ -2,6 +2,7 @@
 
 #include "AmbisonicBusProperties.h"
 #include "ParameterValue.h"
+#include "gui/TessarineAudioProcessorEditor.h"
 
 #include <array>
 #include <cmath>
@@ -429,8 +430,12 @@ bool TessarineAudioProcessor::acceptsMidi() const { return false; }
 bool TessarineAudioProcessor::producesMidi() const { return false; }
 bool TessarineAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor() { return nullptr; }
-bool TessarineAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this, valueTreeState);
+}
+
+bool TessarineAudioProcessor::hasEditor() const { return true; }
 
 int TessarineAudioProcessor::getNumPrograms() { return 1; }
 int TessarineAudioProcessor::getCurrentProgram() { return 0; }
