@@ -485,6 +485,37 @@ TEST (TessarineEditor, PaintsTheSameWhereverItsParentPlacesIt)
     hostWindow.removeChildComponent (e.editor.get());
 }
 
+TEST (TessarineEditor, AzimuthDialShowsTheDirectionSeenFromAbove)
+{
+    // +90 (to the left) draws the dial's value on its left, -90 on its right.
+    EditorUnderTest e;
+    const juce::Rectangle<int> dial (50, 270, 83, 60);   // above its text box
+
+    const auto accentCentreX = [&] (float azimuth)
+    {
+        e.set ("virtualMicAzimuth", azimuth);
+        const auto image = e.paint().getClippedImage (dial);
+        double sum = 0.0;
+        int n = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (probes::isAccentShade (image.getPixelAt (x, y)) && image.getPixelAt (x, y).getGreen() > 0x80)
+                {
+                    sum += x;
+                    ++n;
+                }
+
+        EXPECT_GT (n, 0) << "azimuth " << azimuth;
+        return n > 0 ? sum / n - dial.getWidth() / 2.0 : 0.0;
+    };
+
+    EXPECT_NEAR (accentCentreX (0.0f), 0.0, 2.0);
+    EXPECT_LT (accentCentreX (90.0f), -10.0);
+    EXPECT_GT (accentCentreX (-90.0f), 10.0);
+    EXPECT_LT (accentCentreX (45.0f), -5.0);
+}
+
 //==============================================================================
 TEST (TessarineEditors, ClosingOneLeavesTheOtherInTheSuitesLook)
 {
@@ -610,4 +641,12 @@ TEST (TessarineEditor, AltSSavesScreenshotsAtRestAndUnderReduction)
     EXPECT_EQ (barPixels (atRest, gainMeter, juce::Colour (0xffb60000)), 0);
     EXPECT_GT (barPixels (reducing, levelMeter, juce::Colour (0xff005b00)), 60 * 100);
     EXPECT_GT (barPixels (reducing, gainMeter, juce::Colour (0xffb60000)), 60 * 30);
+
+    // Controls away from their defaults, for looking at the dials and the toggle.
+    e.set ("virtualMicAzimuth", 90.0f);
+    e.set ("virtualMicElevation", 45.0f);
+    e.set ("virtualMicFocus", 60.0f);
+    e.set ("monitorBand", 1.0f);
+    const auto turned = pressAltS (e, home, "turned");
+    EXPECT_FALSE (probes::identical (turned, reducing));
 }
