@@ -3,6 +3,7 @@
 #include "AmbisonicBusProperties.h"
 #include "Lv2HostAnnouncement.h"
 #include "ParameterValue.h"
+#include "gui/TessarineAudioProcessorEditor.h"
 
 #include <array>
 #include <cmath>
@@ -431,8 +432,12 @@ bool TessarineAudioProcessor::acceptsMidi() const { return false; }
 bool TessarineAudioProcessor::producesMidi() const { return false; }
 bool TessarineAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor() { return nullptr; }
-bool TessarineAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this, valueTreeState);
+}
+
+bool TessarineAudioProcessor::hasEditor() const { return true; }
 
 int TessarineAudioProcessor::getNumPrograms() { return 1; }
 int TessarineAudioProcessor::getCurrentProgram() { return 0; }
