@@ -17,18 +17,19 @@ if(subject EQUAL -1)
     message(FATAL_ERROR "${TTL} does not describe <${URI}>")
 endif()
 
-# The subject's first statement, up to its ';': "<uri>\n\ta lv2:Plugin".
+# The subject's type statement, wherever JUCE puts it among the subject's
+# statements (with an editor, ui:ui comes first): "a lv2:Plugin" alone or with
+# a class from an earlier run.
 string(SUBSTRING "${ttl}" 0 ${subject} before)
 string(SUBSTRING "${ttl}" ${subject} -1 description)
-string(FIND "${description}" ";" statementEnd)
-string(SUBSTRING "${description}" 0 ${statementEnd} statement)
-string(SUBSTRING "${description}" ${statementEnd} -1 after)
 
-if(NOT statement MATCHES "^<[^>]+>[ \t\r\n]+a[ \t]+lv2:Plugin([ \t]*,[ \t]*lv2:[A-Za-z]+)?[ \t]*$")
-    message(FATAL_ERROR "${TTL}: unexpected type statement for <${URI}>: ${statement}")
+set(typeStatement "([\n][ \t]+)a[ \t]+lv2:Plugin([ \t]*,[ \t]*lv2:[A-Za-z]+)?[ \t]*([;.])")
+if(NOT description MATCHES "${typeStatement}")
+    message(FATAL_ERROR "${TTL}: no lv2:Plugin type statement for <${URI}>")
 endif()
 
-set(result "${before}<${URI}>\n\ta lv2:Plugin , ${CLASS} ${after}")
+string(REGEX REPLACE "${typeStatement}" "\\1a lv2:Plugin , ${CLASS} \\3" description "${description}")
+set(result "${before}${description}")
 
 if(NOT result STREQUAL ttl)
     file(WRITE "${TTL}" "${result}")
