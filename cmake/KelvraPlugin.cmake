@@ -1,19 +1,25 @@
 # kelvra_add_plugin(<target> ...): one plug-in of the suite. The two plug-ins
 # differ only in the arguments given here.
 #
-#   PRODUCT_NAME, VERSION, PLUGIN_CODE, LV2URI, VST3_CATEGORIES (list),
-#   AAX_IDENTIFIER, AAX_CATEGORY (list, optional), SOURCE_DIR
+#   PRODUCT_NAME, VERSION, PLUGIN_CODE, LV2URI, LV2_CLASS (e.g. lv2:EQPlugin),
+#   VST3_CATEGORIES (list), AAX_IDENTIFIER, AAX_CATEGORY (list, optional),
+#   SOURCE_DIR
 
 set(KELVRA_COMPANY_NAME "QRV Plugins")
 set(KELVRA_COMPANY_WEBSITE "https://qrv-plugins.example")
 set(KELVRA_COMPANY_EMAIL "support@qrv-plugins.example")
 set(KELVRA_MANUFACTURER_CODE QRVp)
+set(KELVRA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(kelvra_add_plugin target)
     cmake_parse_arguments(ARG ""
-        "PRODUCT_NAME;VERSION;PLUGIN_CODE;LV2URI;AAX_IDENTIFIER;SOURCE_DIR"
+        "PRODUCT_NAME;VERSION;PLUGIN_CODE;LV2URI;LV2_CLASS;AAX_IDENTIFIER;SOURCE_DIR"
         "VST3_CATEGORIES;AAX_CATEGORY"
         ${ARGN})
+
+    if(NOT ARG_LV2_CLASS)
+        message(FATAL_ERROR "kelvra_add_plugin(${target}): LV2_CLASS is required")
+    endif()
 
     set(formats VST3 LV2 Standalone)
     if(KELVRA_AAX_SDK_PATH)
@@ -60,4 +66,14 @@ function(kelvra_add_plugin target)
         JucePlugin_LV2URI="${ARG_LV2URI}")
 
     target_link_libraries(${target} PRIVATE kelvra_shared)
+
+    # JUCE's own POST_BUILD step, added by juce_add_plugin above, writes the
+    # .ttl files first; steps of one target run in the order they were added.
+    add_custom_command(TARGET ${target}_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}"
+                "-DTTL=$<TARGET_FILE_DIR:${target}_LV2>/dsp.ttl"
+                "-DURI=${ARG_LV2URI}"
+                "-DCLASS=${ARG_LV2_CLASS}"
+                -P "${KELVRA_CMAKE_DIR}/SetLv2Class.cmake"
+        VERBATIM)
 endfunction()

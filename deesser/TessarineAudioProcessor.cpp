@@ -1,7 +1,9 @@
 #include "TessarineAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "Lv2HostAnnouncement.h"
 #include "ParameterValue.h"
+#include "gui/TessarineAudioProcessorEditor.h"
 
 #include <array>
 #include <cmath>
@@ -161,6 +163,7 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     gainBuffer.resize ((size_t) maximumBlock);
 
     reset();
+    announceParameterValuesToLv2Host (*this);
 }
 
 void TessarineAudioProcessor::releaseResources() {}
@@ -429,8 +432,12 @@ bool TessarineAudioProcessor::acceptsMidi() const { return false; }
 bool TessarineAudioProcessor::producesMidi() const { return false; }
 bool TessarineAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor() { return nullptr; }
-bool TessarineAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this, valueTreeState);
+}
+
+bool TessarineAudioProcessor::hasEditor() const { return true; }
 
 int TessarineAudioProcessor::getNumPrograms() { return 1; }
 int TessarineAudioProcessor::getCurrentProgram() { return 0; }
@@ -452,6 +459,8 @@ void TessarineAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (valueTreeState.state.getType()))
             valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+    announceParameterValuesToLv2Host (*this);
 }
 
 bool TessarineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,7 @@
 #include "QuorrenfeldAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "Lv2HostAnnouncement.h"
 #include "ParameterValue.h"
 #include "dsp/BandDesign.h"
 #include "gui/QuorrenfeldAudioProcessorEditor.h"
@@ -173,6 +174,7 @@ void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExp
 {
     prepareRoad (sampleRate, maximumExpectedSamplesPerBlock);
     reset();
+    announceParameterValuesToLv2Host (*this);
 }
 
 void QuorrenfeldAudioProcessor::prepareRoad (double sampleRate, int maximumBlockSize)
@@ -431,6 +433,7 @@ void QuorrenfeldAudioProcessor::setStateInformation (const void* data, int sizeI
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
     valueRebinder.rebind();
+    announceParameterValuesToLv2Host (*this);
 }
 
 QuorrenfeldAudioProcessor::ValueRebinder::~ValueRebinder()

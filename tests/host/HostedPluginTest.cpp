@@ -1,3 +1,4 @@
+#include "OwnParameters.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -6,57 +7,6 @@
 
 namespace
 {
-    /** A parameter as the processor declares it: its name and the step of its
-        range in normalised terms (0 for the continuous, skewed ranges). */
-    struct OwnParameter
-    {
-        juce::String name;
-        double normalisedStep;
-    };
-
-    std::vector<OwnParameter> ownParameters (const juce::String& product)
-    {
-        if (product == "Tessarine")
-            return { { "Virtual Mic Azimuth", 0.1 / 360.0 }, { "Virtual Mic Elevation", 0.1 / 180.0 },
-                     { "Virtual Mic Focus", 1.0 / 100.0 }, { "Band Centre Frequency", 1.0 / 13000.0 },
-                     { "Band Width", 0.1 / 2.9 }, { "Threshold", 0.1 / 90.0 }, { "Ratio", 0.1 / 19.0 },
-                     { "Attack Time", 0.1 / 245.0 }, { "Release Time", 0.1 / 245.0 }, { "Monitor", 1.0 } };
-
-        std::vector<OwnParameter> parameters { { "Output Gain", 0.1 / 48.0 } };
-
-        for (int band = 1; band <= 8; ++band)
-        {
-            const auto n = juce::String (band);
-            parameters.push_back ({ "EQ " + n + " frequency", 0.0 });
-            parameters.push_back ({ "EQ " + n + " gain", 0.01 / 48.0 });
-            parameters.push_back ({ "EQ " + n + " Q", 0.0 });
-            parameters.push_back ({ "EQ" + n + " type", 1.0 / 6.0 });
-            parameters.push_back ({ "EQ" + n + " bypass", 1.0 });
-        }
-
-        return parameters;
-    }
-
-    /** The hosted parameter of the given name. */
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-
-        ADD_FAILURE() << "no parameter " << name;
-        return nullptr;
-    }
-
-    /** The value a parameter keeps of a normalised value set from outside. */
-    float snapped (const OwnParameter& parameter, float value)
-    {
-        if (parameter.normalisedStep <= 0.0)
-            return value;
-
-        return (float) (std::round (value / parameter.normalisedStep) * parameter.normalisedStep);
-    }
-
     juce::String versionOf (const juce::String& product)
     {
         return product == "Tessarine" ? "1.2.2" : "1.4.2";

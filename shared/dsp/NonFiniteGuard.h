@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Replaces every NaN and infinite sample of the first numSamples samples of
+    each channel with 0, in place, and returns true when it replaced any.
+
+    Both processors call it on their input before anything reads it: a single
+    bad sample would otherwise stay in every recursive state it reaches (band
+    and crossover filters, detectors, analysers) until the host resets the
+    plug-in. Audio thread: no allocation, and on finite input one read-only
+    pass over the samples.
+*/
+bool zeroNonFiniteSamples (float* const* channels, int numChannels, int numSamples) noexcept;
+
+/** The same over a whole buffer. */
+bool zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** A loud, steady "sss": white noise band-passed around 6 kHz (about -8 dBFS
+    RMS), the same in every channel, so that every ambisonic order carries it
+    and a de-esser at its defaults reduces it. Seeded: every run is alike. */
+class SibilantSource
+{
+public:
+    explicit SibilantSource (double sampleRate, float gain = 2.0f) : gain (gain)
+    {
+        filter.setCoefficients (juce::IIRCoefficients::makeBandPass (sampleRate, 6000.0, 2.0));
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = gain * filter.processSingleSampleRaw (2.0f * random.nextFloat() - 1.0f);
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, sample);
+        }
+    }
+
+private:
+    float gain;
+    juce::Random random { 6000 };
+    juce::IIRFilter filter;
+};
