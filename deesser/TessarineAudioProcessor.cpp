@@ -2,6 +2,7 @@
 
 #include "AmbisonicBusProperties.h"
 #include "Lv2HostAnnouncement.h"
+#include "dsp/NonFiniteGuard.h"
 #include "ParameterValue.h"
 #include "gui/TessarineAudioProcessorEditor.h"
 
@@ -285,6 +286,10 @@ float TessarineAudioProcessor::fractionalOrder() const noexcept
 void TessarineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Before anything reads the input: a bad sample would stay in every
+    // recursive state it reached.
+    zeroNonFiniteSamples (buffer);
 
     const auto numSamples = buffer.getNumSamples();
 

@@ -2,6 +2,7 @@
 
 #include "AmbisonicBusProperties.h"
 #include "Lv2HostAnnouncement.h"
+#include "dsp/NonFiniteGuard.h"
 #include "ParameterValue.h"
 #include "dsp/BandDesign.h"
 #include "gui/QuorrenfeldAudioProcessorEditor.h"
@@ -283,6 +284,11 @@ void QuorrenfeldAudioProcessor::updateFilters() noexcept
 void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Audio thread: no allocation, no lock.
+
+    // Before anything reads the input: a bad sample would stay in every
+    // recursive state it reached.
+    zeroNonFiniteSamples (buffer);
+
     const auto numSamples = buffer.getNumSamples();
     const auto targetGain = readOutputGain();
 

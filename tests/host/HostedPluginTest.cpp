@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -218,6 +219,42 @@ TEST_P (HostedPlugin, ProcessesSixteenChannelBlocksOfSeveralSizes)
     // and threshold at nearly its level (its crossover is not exactly flat).
     ASSERT_GT (inputEnergy, 0.0);
     EXPECT_NEAR (10.0 * std::log10 (outputEnergy / inputEnergy), 0.0, 1.5);
+
+    instance->releaseResources();
+}
+
+TEST_P (HostedPlugin, ANonFiniteInputSampleSilencesNoChannelForGood)
+{
+    const auto instance = loadPlugin (GetParam());
+    ASSERT_NE (instance, nullptr);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::Random random (99);
+    juce::AudioBuffer<float> buffer (16, blockSize);
+
+    // Noise, one NaN in channel 0, then a second of noise, as a host with a
+    // fault upstream would deliver it.
+    for (int block = 0; block < 110; ++block)
+    {
+        for (int channel = 0; channel < 16; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+
+        if (block == 10)
+            buffer.setSample (0, 200, std::numeric_limits<float>::quiet_NaN());
+
+        instance->processBlock (buffer, midi);
+
+        if (block > 10)
+            for (int channel = 0; channel < 16; ++channel)
+                ASSERT_TRUE (std::isfinite (buffer.getMagnitude (channel, 0, blockSize))
+                             && buffer.getMagnitude (channel, 0, blockSize) > 0.0f)
+                    << "channel " << channel << ", " << block - 10 << " blocks after the bad sample";
+    }
 
     instance->releaseResources();
 }
