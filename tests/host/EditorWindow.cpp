@@ -19,7 +19,16 @@ struct EditorWindow::Window : juce::Component, private juce::ComponentListener
 
     ~Window() override
     {
+        if (contentListened)
+            content.removeComponentListener (this);
+    }
+
+    /** Before the content goes, which the window outlives. */
+    void release()
+    {
         content.removeComponentListener (this);
+        contentListened = false;
+        removeChildComponent (&content);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
@@ -31,6 +40,7 @@ struct EditorWindow::Window : juce::Component, private juce::ComponentListener
     }
 
     juce::Component& content;
+    bool contentListened = true;
 };
 
 EditorWindow::EditorWindow (juce::AudioProcessor& processor, juce::Point<int> topLeft)
@@ -55,7 +65,7 @@ void EditorWindow::close()
 {
     // The editor goes first, while its window still exists, as in a host.
     if (window != nullptr && editorComponent != nullptr)
-        window->removeChildComponent (editorComponent.get());
+        window->release();
 
     editorComponent.reset();
     window.reset();
