@@ -1,7 +1,6 @@
 #include "QuorrenfeldAudioProcessor.h"
 
-#include "AmbisonicLayoutCases.h"
-#include "ProcessorStateHelpers.h"
+#include "ProcessorStateTests.h"
 #include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,7 @@ namespace
         return expected;
     }
 
-    class QuorrenfeldFrame : public testing::Test
+    class QuorrenfeldParameters : public testing::Test
     {
     protected:
         WrapperTypeScope wrapper;
@@ -55,7 +54,7 @@ namespace
     };
 }
 
-TEST_F (QuorrenfeldFrame, PublishesFortyOneParametersInHostOrder)
+TEST_F (QuorrenfeldParameters, PublishesFortyOneParametersInHostOrder)
 {
     const auto expected = expectedParameters();
     const auto& parameters = processor->getParameters();
@@ -104,7 +103,7 @@ TEST_F (QuorrenfeldFrame, PublishesFortyOneParametersInHostOrder)
     }
 }
 
-TEST_F (QuorrenfeldFrame, BypassTextsConvertBothWays)
+TEST_F (QuorrenfeldParameters, BypassTextsConvertBothWays)
 {
     auto& bypass = parameter ("EQ3_bypass");
 
@@ -122,7 +121,7 @@ TEST_F (QuorrenfeldFrame, BypassTextsConvertBothWays)
         EXPECT_EQ (bypass.getValueForText (c.text), c.value) << c.text;
 }
 
-TEST_F (QuorrenfeldFrame, ResponseGridRunsFrom20HzTo20kHzInEqualLogSteps)
+TEST_F (QuorrenfeldParameters, ResponseGridRunsFrom20HzTo20kHzInEqualLogSteps)
 {
     ASSERT_EQ (processor->frequencies.size(), 200u);
     ASSERT_EQ (processor->logFrequencies.size(), 200u);
@@ -137,95 +136,6 @@ TEST_F (QuorrenfeldFrame, ResponseGridRunsFrom20HzTo20kHzInEqualLogSteps)
     }
 
     EXPECT_NEAR (processor->frequencies[100], 643.5, 0.1);
-}
-
-TEST_F (QuorrenfeldFrame, IdentifiesItselfAndHasOneUnnamedProgram)
-{
-    EXPECT_EQ (processor->getName(), "Quorrenfeld");
-    EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), "");
-    EXPECT_FALSE (processor->acceptsMidi());
-    EXPECT_FALSE (processor->producesMidi());
-    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (processor->getBypassParameter(), nullptr);
-}
-
-TEST_F (QuorrenfeldFrame, StartsWithTwoThirdOrderBuses)
-{
-    ASSERT_EQ (processor->getBusCount (true), 1);
-    ASSERT_EQ (processor->getBusCount (false), 1);
-    EXPECT_EQ (processor->getBus (true, 0)->getName(), "3rd Order Input");
-    EXPECT_EQ (processor->getBus (false, 0)->getName(), "3rd Order Output");
-    EXPECT_EQ (processor->getTotalNumInputChannels(), 16);
-    EXPECT_EQ (processor->getTotalNumOutputChannels(), 16);
-    EXPECT_EQ (processor->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::ambisonic (3));
-}
-
-//==============================================================================
-TEST_F (QuorrenfeldFrame, StateRoundTripRestoresEveryParameter)
-{
-    juce::Random random (42);
-    scatterParameters (*processor, random);
-    const auto before = snapshotParameters (*processor);
-
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "QuorrenfeldParams");
-    EXPECT_EQ (xml->getNumChildElements(), 41);
-    EXPECT_EQ (juce::String (static_cast<const char*> (state.getData()), 4), "VC2!");
-
-    QuorrenfeldAudioProcessor restored;
-    restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (snapshotParameters (restored), before);
-}
-
-TEST_F (QuorrenfeldFrame, RootTagIsComparedIgnoringCase)
-{
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    xml->setTagName ("quorrenfeldPARAMS");
-
-    for (auto* param : xml->getChildIterator())
-        if (param->getStringAttribute ("id") == "EQ3_freq")
-            param->setAttribute ("value", 640.0);
-
-    QuorrenfeldAudioProcessor restored;
-    const auto block = binaryStateFromText (xml->toString());
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-
-    auto* frequency = restored.parameters.getParameter ("EQ3_freq");
-    EXPECT_NEAR (frequency->convertFrom0to1 (frequency->getValue()), 640.0f, 1.0e-3f);
-}
-
-TEST_F (QuorrenfeldFrame, UnusableOrForeignStateLeavesEveryParameterUnchanged)
-{
-    juce::MemoryBlock good;
-    processor->getStateInformation (good);
-
-    juce::Random random (7);
-    scatterParameters (*processor, random);
-    const auto before = snapshotParameters (*processor);
-
-    auto blocks = unusableStateBlocks (good);
-
-    auto foreign = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())
-                       ->toString().replace ("QuorrenfeldParams", "TessarineParams");
-    blocks.push_back (binaryStateFromText (foreign));
-
-    for (size_t i = 0; i < blocks.size(); ++i)
-    {
-        processor->setStateInformation (blocks[i].getData(), (int) blocks[i].getSize());
-        EXPECT_EQ (snapshotParameters (*processor), before) << "block " << i;
-    }
-
-    processor->setStateInformation (nullptr, 0);
-    EXPECT_EQ (snapshotParameters (*processor), before);
 }
 
 //==============================================================================
@@ -265,7 +175,7 @@ namespace
     }
 }
 
-TEST_F (QuorrenfeldFrame, BandValuesWriteThroughToTheParameters)
+TEST_F (QuorrenfeldParameters, BandValuesWriteThroughToTheParameters)
 {
     EXPECT_TRUE (valuesFollowTree (*processor));
 
@@ -273,7 +183,7 @@ TEST_F (QuorrenfeldFrame, BandValuesWriteThroughToTheParameters)
     EXPECT_NEAR (realValue (*processor, "EQ2_dBgain"), 6.5f, 1.0e-4f);
 }
 
-TEST_F (QuorrenfeldFrame, RestoreOnTheMessageThreadRebindsBandValuesAtOnce)
+TEST_F (QuorrenfeldParameters, RestoreOnTheMessageThreadRebindsBandValuesAtOnce)
 {
     juce::MemoryBlock state;
     processor->getStateInformation (state);
@@ -282,7 +192,7 @@ TEST_F (QuorrenfeldFrame, RestoreOnTheMessageThreadRebindsBandValuesAtOnce)
     EXPECT_TRUE (valuesFollowTree (*processor));
 }
 
-TEST_F (QuorrenfeldFrame, RestoreFromAnotherThreadRebindsOnTheMessageThread)
+TEST_F (QuorrenfeldParameters, RestoreFromAnotherThreadRebindsOnTheMessageThread)
 {
     juce::MemoryBlock state;
     processor->getStateInformation (state);
@@ -297,7 +207,7 @@ TEST_F (QuorrenfeldFrame, RestoreFromAnotherThreadRebindsOnTheMessageThread)
     EXPECT_TRUE (valuesFollowTree (*processor));
 }
 
-TEST_F (QuorrenfeldFrame, PendingRebindingIsDroppedWithTheProcessor)
+TEST_F (QuorrenfeldParameters, PendingRebindingIsDroppedWithTheProcessor)
 {
     juce::MemoryBlock state;
     processor->getStateInformation (state);
@@ -313,15 +223,16 @@ TEST_F (QuorrenfeldFrame, PendingRebindingIsDroppedWithTheProcessor)
 //==============================================================================
 namespace
 {
-    class QuorrenfeldLayouts : public testing::TestWithParam<LayoutCase> {};
+    struct EqualizerState
+    {
+        using Processor = QuorrenfeldAudioProcessor;
+        static constexpr const char* name = "Quorrenfeld";
+        static constexpr const char* stateType = "QuorrenfeldParams";
+        static constexpr const char* otherStateType = "TessarineParams";
+        static constexpr int numParameters = 41;
+        static constexpr const char* probeParameter = "EQ3_freq";
+        static constexpr float probeValue = 640.0f;
+    };
 }
 
-TEST_P (QuorrenfeldLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
-{
-    const WrapperTypeScope wrapper;
-    QuorrenfeldAudioProcessor processor;
-
-    EXPECT_EQ (processor.checkBusesLayoutSupported (GetParam().layout()), GetParam().accepted);
-}
-
-INSTANTIATE_TEST_SUITE_P (Layouts, QuorrenfeldLayouts, testing::ValuesIn (ambisonicLayoutCases()));
+INSTANTIATE_TYPED_TEST_SUITE_P (Quorrenfeld, ProcessorState, EqualizerState);

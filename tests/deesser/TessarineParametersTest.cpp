@@ -1,7 +1,6 @@
 #include "TessarineAudioProcessor.h"
 
-#include "AmbisonicLayoutCases.h"
-#include "ProcessorStateHelpers.h"
+#include "ProcessorStateTests.h"
 #include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +27,7 @@ namespace
         { "releaseTime",         "Release Time",             5.0f,   250.0f, 0.1f,    40.0f, "ms" },
     };
 
-    class TessarineFrame : public testing::Test
+    class TessarineParameters : public testing::Test
     {
     protected:
         WrapperTypeScope wrapper;
@@ -36,7 +35,7 @@ namespace
     };
 }
 
-TEST_F (TessarineFrame, PublishesTenParametersInHostOrder)
+TEST_F (TessarineParameters, PublishesTenParametersInHostOrder)
 {
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 10);
@@ -73,79 +72,25 @@ TEST_F (TessarineFrame, PublishesTenParametersInHostOrder)
     EXPECT_EQ (parameters[9]->getText (1.0f, 0), "On");
 }
 
-TEST_F (TessarineFrame, StartsWithPublishedValuesAndTwoThirdOrderBuses)
+TEST_F (TessarineParameters, StartsWithTheMetersAtRest)
 {
-    EXPECT_EQ (processor.detectedOrder.load(), 3);
     EXPECT_EQ (processor.detectorLevel.load(), 0.0f);
     EXPECT_EQ (processor.gainLevel.load(), 1.0f);
-
-    EXPECT_EQ (processor.getName(), "Tessarine");
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_FALSE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-
-    ASSERT_EQ (processor.getBusCount (true), 1);
-    ASSERT_EQ (processor.getBusCount (false), 1);
-    EXPECT_EQ (processor.getBus (true, 0)->getName(), "3rd Order Input");
-    EXPECT_EQ (processor.getBus (false, 0)->getName(), "3rd Order Output");
-    EXPECT_EQ (processor.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::ambisonic (3));
 }
 
-TEST_F (TessarineFrame, StateRoundTripRestoresEveryParameter)
-{
-    juce::Random random (99);
-    scatterParameters (processor, random);
-    const auto before = snapshotParameters (processor);
-
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "TessarineParams");
-    EXPECT_EQ (xml->getNumChildElements(), 10);
-
-    TessarineAudioProcessor restored;
-    restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (snapshotParameters (restored), before);
-}
-
-TEST_F (TessarineFrame, UnusableOrForeignStateLeavesEveryParameterUnchanged)
-{
-    juce::MemoryBlock good;
-    processor.getStateInformation (good);
-
-    juce::Random random (3);
-    scatterParameters (processor, random);
-    const auto before = snapshotParameters (processor);
-
-    auto blocks = unusableStateBlocks (good);
-
-    auto foreign = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
-    foreign->setTagName ("QuorrenfeldParams");
-    blocks.push_back (binaryStateFromText (foreign->toString()));
-
-    for (size_t i = 0; i < blocks.size(); ++i)
-    {
-        processor.setStateInformation (blocks[i].getData(), (int) blocks[i].getSize());
-        EXPECT_EQ (snapshotParameters (processor), before) << "block " << i;
-    }
-}
-
+//==============================================================================
 namespace
 {
-    class TessarineLayouts : public testing::TestWithParam<LayoutCase> {};
+    struct DeEsserState
+    {
+        using Processor = TessarineAudioProcessor;
+        static constexpr const char* name = "Tessarine";
+        static constexpr const char* stateType = "TessarineParams";
+        static constexpr const char* otherStateType = "QuorrenfeldParams";
+        static constexpr int numParameters = 10;
+        static constexpr const char* probeParameter = "bandCentre";
+        static constexpr float probeValue = 7300.0f;
+    };
 }
 
-TEST_P (TessarineLayouts, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
-{
-    const WrapperTypeScope wrapper;
-    TessarineAudioProcessor processor;
-
-    EXPECT_EQ (processor.checkBusesLayoutSupported (GetParam().layout()), GetParam().accepted);
-}
-
-INSTANTIATE_TEST_SUITE_P (Layouts, TessarineLayouts, testing::ValuesIn (ambisonicLayoutCases()));
+INSTANTIATE_TYPED_TEST_SUITE_P (Tessarine, ProcessorState, DeEsserState);

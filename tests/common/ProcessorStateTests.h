@@ -1,0 +1,166 @@
+#pragma once
+
+// What both processors share as plug-ins: their buses and identity, the
+// saved state (JUCE's binary XML block around the parameter tree, restored
+// only under the plug-in's own root tag) and the layouts they accept. Include
+// in one source file of a suite and instantiate with a traits type:
+//
+//   struct Traits
+//   {
+//       using Processor = SomeAudioProcessor;
+//       static constexpr const char* name = "Product";
+//       static constexpr const char* stateType = "ProductParams";
+//       static constexpr const char* otherStateType = "OtherProductParams";
+//       static constexpr int numParameters = 10;
+//       static constexpr const char* probeParameter = "someId";  // a float parameter
+//       static constexpr float probeValue = 12.0f;               // in its range, not its default
+//   };
+//   INSTANTIATE_TYPED_TEST_SUITE_P (Name, ProcessorState, Traits);
+
+#include "AmbisonicLayoutCases.h"
+#include "ProcessorStateHelpers.h"
+#include "WrapperTypeScope.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+template <typename Traits>
+class ProcessorState : public testing::Test
+{
+protected:
+    using Processor = typename Traits::Processor;
+
+    WrapperTypeScope wrapper;
+    std::unique_ptr<Processor> processor = std::make_unique<Processor>();
+
+    static juce::MemoryBlock stateOf (Processor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    static float realValue (Processor& p, const juce::String& id)
+    {
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (ranged->paramID == id)
+                    return ranged->convertFrom0to1 (ranged->getValue());
+
+        ADD_FAILURE() << "no parameter " << id;
+        return 0.0f;
+    }
+};
+
+TYPED_TEST_SUITE_P (ProcessorState);
+
+TYPED_TEST_P (ProcessorState, IdentifiesItselfAndHasOneUnnamedProgram)
+{
+    auto& p = *this->processor;
+
+    EXPECT_EQ (p.getName(), TypeParam::name);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+}
+
+TYPED_TEST_P (ProcessorState, StartsWithTwoThirdOrderBuses)
+{
+    auto& p = *this->processor;
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "3rd Order Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "3rd Order Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 16);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 16);
+    EXPECT_EQ (p.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::ambisonic (3));
+    EXPECT_EQ (p.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::ambisonic (3));
+    EXPECT_EQ (p.detectedOrder.load(), 3);
+}
+
+TYPED_TEST_P (ProcessorState, AcceptsOnlyEqualAmbisonicOrdersOneToThree)
+{
+    for (const auto& c : ambisonicLayoutCases())
+    {
+        typename TypeParam::Processor p;
+        EXPECT_EQ (p.checkBusesLayoutSupported (c.layout()), c.accepted) << testing::PrintToString (c);
+    }
+}
+
+TYPED_TEST_P (ProcessorState, RoundTripRestoresEveryParameter)
+{
+    juce::Random random (42);
+    scatterParameters (*this->processor, random);
+    const auto before = snapshotParameters (*this->processor);
+
+    const auto state = this->stateOf (*this->processor);
+    EXPECT_EQ (juce::String (static_cast<const char*> (state.getData()), 4), "VC2!");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), TypeParam::stateType);
+    EXPECT_EQ (xml->getNumChildElements(), TypeParam::numParameters);
+
+    typename TypeParam::Processor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (snapshotParameters (restored), before);
+}
+
+TYPED_TEST_P (ProcessorState, RootTagIsComparedIgnoringCase)
+{
+    const auto state = this->stateOf (*this->processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    xml->setTagName (juce::String (TypeParam::stateType).toUpperCase());
+
+    for (auto* parameter : xml->getChildIterator())
+        if (parameter->getStringAttribute ("id") == TypeParam::probeParameter)
+            parameter->setAttribute ("value", (double) TypeParam::probeValue);
+
+    typename TypeParam::Processor restored;
+    const auto block = binaryStateFromText (xml->toString());
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_NEAR (this->realValue (restored, TypeParam::probeParameter), TypeParam::probeValue,
+                 1.0e-4f * std::abs (TypeParam::probeValue) + 1.0e-4f);
+}
+
+TYPED_TEST_P (ProcessorState, UnusableOrForeignStateLeavesEveryParameterUnchanged)
+{
+    const auto good = this->stateOf (*this->processor);
+
+    juce::Random random (7);
+    scatterParameters (*this->processor, random);
+    const auto before = snapshotParameters (*this->processor);
+
+    auto blocks = unusableStateBlocks (good);
+
+    auto foreign = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
+    foreign->setTagName (TypeParam::otherStateType);
+    blocks.push_back (binaryStateFromText (foreign->toString()));
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        this->processor->setStateInformation (blocks[i].getData(), (int) blocks[i].getSize());
+        EXPECT_EQ (snapshotParameters (*this->processor), before) << "block " << i;
+    }
+
+    this->processor->setStateInformation (nullptr, 0);
+    EXPECT_EQ (snapshotParameters (*this->processor), before);
+}
+
+REGISTER_TYPED_TEST_SUITE_P (ProcessorState,
+                             IdentifiesItselfAndHasOneUnnamedProgram,
+                             StartsWithTwoThirdOrderBuses,
+                             AcceptsOnlyEqualAmbisonicOrdersOneToThree,
+                             RoundTripRestoresEveryParameter,
+                             RootTagIsComparedIgnoringCase,
+                             UnusableOrForeignStateLeavesEveryParameterUnchanged);
