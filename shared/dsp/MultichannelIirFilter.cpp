@@ -25,10 +25,10 @@ namespace
         coefficient registers: one set for the whole run (setStride 0) or one
         per sample (setStride 5, second order only, for a glide).
 
-        The coefficients are read from memory at every use rather than held
-        in registers: with SSE's sixteen registers, four groups' state plus
-        the set would otherwise spill state to the stack, right in the
-        recursion's feedback path. */
+        A set for the whole run is held in registers too: at four groups the
+        loop is bound by the number of operations, not by the recursion's
+        latency, and reloading the set at every use costs more than the
+        spills it would save. */
     template <int order, int numGroups, int setStride>
     void filterGroups (const Register* const* groupSource, Register* const* groupDestination, Register* groupState,
                        const Register* sets, int numSamples) noexcept
@@ -46,10 +46,8 @@ namespace
                 s[g][k] = groupState[g * order + k];
         }
 
-        for (int i = 0; i < numSamples; ++i)
+        const auto filterSample = [&] (int i, const Register* c) noexcept
         {
-            const auto* c = sets + setStride * i;
-
             // Every group's input is read before any output is written: with
             // a group stride of a multiple of 4 KiB, a load after a store to
             // another group would look to the processor as if it depended on it.
@@ -68,6 +66,22 @@ namespace
                 s[g][order - 1] = c[order] * x[g] - c[2 * order] * y;
                 out[g][i] = y;
             }
+        };
+
+        if constexpr (setStride == 0)
+        {
+            Register held[(size_t) (2 * order + 1)];
+
+            for (int k = 0; k < 2 * order + 1; ++k)
+                held[k] = sets[k];
+
+            for (int i = 0; i < numSamples; ++i)
+                filterSample (i, held);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                filterSample (i, sets + setStride * i);
         }
 
         for (int g = 0; g < numGroups; ++g)
