@@ -62,6 +62,48 @@ namespace
 
         return (float) (p * bitsOf<double> (((std::int64_t) n + 1023) << 52));
     }
+
+    /** The gains of reductions in decibels, in place: tenToThe (0.05 r), or 0
+        at and below the floor. Where SSE2 is there, two at a time with the
+        same operations in the same order, so that either way gives the same
+        gains. */
+    void gainsOfReductions (float* values, int numValues) noexcept
+    {
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const auto floorLevel = _mm_set1_ps (floorDecibels), decibelsToExponent = _mm_set1_ps (0.05f);
+        const auto lowest = _mm_set1_pd (-1000.0), highest = _mm_set1_pd (1000.0);
+        const auto shifter = _mm_set1_pd (6755399441055744.0);
+        const auto one = _mm_set1_pd (1.0);
+        const auto bias = _mm_set1_epi32 (1023);
+
+        for (; i + 2 <= numValues; i += 2)
+        {
+            const auto decibels = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (values + i)));
+            const auto y = _mm_cvtps_pd (_mm_mul_ps (decibelsToExponent, decibels));
+            const auto e = _mm_min_pd (_mm_max_pd (_mm_mul_pd (y, _mm_set1_pd (3.32192809488736234787)), lowest), highest);
+
+            const auto n = _mm_sub_pd (_mm_add_pd (e, shifter), shifter);
+            const auto f = _mm_mul_pd (_mm_sub_pd (e, n), _mm_set1_pd (0.69314718055994530942));
+            const auto f2 = _mm_mul_pd (f, f);
+
+            const auto low = _mm_add_pd (_mm_add_pd (one, f), _mm_mul_pd (f2, _mm_add_pd (_mm_set1_pd (1.0 / 2.0), _mm_mul_pd (f, _mm_set1_pd (1.0 / 6.0)))));
+            const auto high = _mm_add_pd (_mm_add_pd (_mm_set1_pd (1.0 / 24.0), _mm_mul_pd (f, _mm_set1_pd (1.0 / 120.0))),
+                                          _mm_mul_pd (f2, _mm_add_pd (_mm_set1_pd (1.0 / 720.0), _mm_mul_pd (f, _mm_set1_pd (1.0 / 5040.0)))));
+            const auto p = _mm_add_pd (low, _mm_mul_pd (_mm_mul_pd (f2, f2), high));
+
+            const auto exponent = _mm_add_epi32 (_mm_cvttpd_epi32 (n), bias);
+            const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (exponent, _mm_setzero_si128()), 52));
+
+            const auto gains = _mm_and_ps (_mm_cvtpd_ps (_mm_mul_pd (p, scale)), _mm_cmpgt_ps (decibels, floorLevel));
+            _mm_storel_pi (reinterpret_cast<__m64*> (values + i), gains);
+        }
+       #endif
+
+        for (; i < numValues; ++i)
+            values[i] = values[i] > floorDecibels ? tenToThe (0.05f * values[i]) : 0.0f;
+    }
 }
 
 float Compressor::timeCoefficient (float milliseconds) const noexcept
@@ -161,8 +203,7 @@ void Compressor::process (const float* input, int numSamples, float* output) noe
     }
 
     // The reductions as linear gains.
-    for (int i = 0; i < numSamples; ++i)
-        gains[i] = gains[i] > floorDecibels ? tenToThe (0.05f * gains[i]) : 0.0f;
+    gainsOfReductions (gains, numSamples);
 
     if (output != nullptr)
         std::copy (gains, gains + numSamples, output);

@@ -199,6 +199,41 @@ INSTANTIATE_TEST_SUITE_P (Signals, CompressorRounding, testing::Values (
     FloatCase { "far above the threshold", { -90.0f, 20.0f, 5.0f, 5.0f }, [] (int i) { return (float) (30.0 * std::sin (0.05 * i)); } },
     FloatCase { "below the threshold", { -10.0f, 8.0f, 10.0f, 10.0f }, [] (int i) { return (float) (0.05 * std::sin (0.3 * i)); } }));
 
+// Gains are worked out two at a time where the processor allows it and one at
+// a time otherwise: blocks of single samples must give the same gains.
+TEST (Compressor, BlockLengthsDoNotChangeTheGains)
+{
+    const Settings settings { -40.0f, 6.0f, 5.0f, 60.0f };
+    const auto signal = [] (int i) { return (float) ((0.05 + 0.9 * ((i / 3000) % 2)) * std::sin (0.37 * i)); };
+    constexpr int total = 24000;
+
+    const auto run = [&] (const std::vector<int>& lengths)
+    {
+        Compressor compressor;
+        configure (compressor, settings);
+        std::vector<float> input ((size_t) blockSize), gains;
+
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const auto n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+
+            for (int i = 0; i < n; ++i)
+                input[(size_t) i] = signal (start + i);
+
+            compressor.process (input.data(), n);
+            gains.insert (gains.end(), compressor.getSampleGains().begin(), compressor.getSampleGains().begin() + n);
+            start += n;
+        }
+
+        return gains;
+    };
+
+    const auto whole = run ({ blockSize });
+    EXPECT_EQ (run ({ 1 }), whole);
+    EXPECT_EQ (run ({ 3, 510, 7, 0, 64 }), whole);
+    EXPECT_LT (*std::min_element (whole.begin(), whole.end()), 0.3f);   // the loud stretches were reduced
+}
+
 TEST (Compressor, CoefficientsFollowTheStoredSampleRate)
 {
     struct Case { double rate; float attack, release; };
