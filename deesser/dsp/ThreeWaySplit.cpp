@@ -105,7 +105,7 @@ void ThreeWaySplit::setUpperEdge (const EdgeDesign& design) noexcept
 
 void ThreeWaySplit::reset (int numChannels) noexcept
 {
-    // The spec is unchanged, so reset reuses the filters' storage.
+    // Each filter's ProcessSpec is unchanged, so its reset reuses its storage.
     for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
                           highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
     {
