@@ -81,6 +81,25 @@ namespace
         }
     }
 
+    // The same filters through the multi-stage path: one interleaving for all eight.
+    void series (benchmark::State& state)
+    {
+        const auto noise = makeNoise();
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        auto filters = makeFilters();
+
+        std::vector<MultichannelIirFilter*> stages;
+        for (auto& filter : filters)
+            stages.push_back (filter.get());
+
+        for (auto _ : state)
+        {
+            copyInto (buffer, noise);
+            MultichannelIirFilter::processInSeries (stages.data(), (int) stages.size(), buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+
     void gliding (benchmark::State& state)
     {
         const auto noise = makeNoise();
@@ -145,5 +164,6 @@ namespace
 }
 
 BENCHMARK (steady)->Name ("MultichannelIirFilter/steady/8x16x512");
+BENCHMARK (series)->Name ("MultichannelIirFilter/series/8x16x512");
 BENCHMARK (gliding)->Name ("MultichannelIirFilter/gliding/8x16x512");
 BENCHMARK (juceFilterPerChannel)->Name ("JuceIirFilterPerChannel/baseline/8x16x512");

@@ -1,4 +1,5 @@
 #include "QuorrenfeldAudioProcessor.h"
+#include "RatioReport.h"
 #include "WrapperTypeScope.h"
 
 #include <benchmark/benchmark.h>
@@ -67,68 +68,93 @@ namespace
         processor->prepareToPlay (sampleRate, blockSize);
         return processor;
     }
+
+    /** One block of noise after another through the processor. */
+    struct ProcessorRun
+    {
+        std::unique_ptr<QuorrenfeldAudioProcessor> processor = makeProcessor();
+        juce::AudioBuffer<float> input = makeNoise();
+        juce::AudioBuffer<float> buffer { numChannels, blockSize };
+        juce::MidiBuffer midi;
+
+        void operator()()
+        {
+            buffer.makeCopyOf (input, true);
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
+            benchmark::ClobberMemory();
+        }
+    };
+
+    /** The same blocks through eight stages of sixteen plain JUCE biquads. */
+    struct BaselineRun
+    {
+        using Filter = juce::dsp::IIR::Filter<float>;
+        std::vector<std::array<Filter, numChannels>> stages;
+        float gain = juce::Decibels::decibelsToGain (outputGainDb);
+        juce::AudioBuffer<float> input = makeNoise();
+        juce::AudioBuffer<float> buffer { numChannels, blockSize };
+
+        BaselineRun() : stages (numBands)
+        {
+            for (int band = 0; band < numBands; ++band)
+            {
+                // The same single-precision cookbook peak the processor designs.
+                auto coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
+                    sampleRate, bandFrequencies[(size_t) band], bandQ, juce::Decibels::decibelsToGain (bandGainDb (band)));
+
+                for (auto& filter : stages[(size_t) band])
+                {
+                    filter.coefficients = coefficients;
+                    filter.reset();
+                }
+            }
+        }
+
+        void operator()()
+        {
+            juce::ScopedNoDenormals noDenormals;
+            buffer.makeCopyOf (input, true);
+            juce::dsp::AudioBlock<float> block (buffer);
+
+            for (auto& stage : stages)
+                for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+                {
+                    auto channelBlock = block.getSingleChannelBlock (channel);
+                    stage[channel].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+                }
+
+            buffer.applyGain (gain);
+            benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
+            benchmark::ClobberMemory();
+        }
+    };
 }
 
 static void QuorrenfeldProcessBlock (benchmark::State& state)
 {
-    auto processor = makeProcessor();
-    const auto input = makeNoise();
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
+    ProcessorRun run;
 
     for (auto _ : state)
-    {
-        buffer.makeCopyOf (input, true);
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
-        benchmark::ClobberMemory();
-    }
+        run();
 
     setReportCounters (state);
 }
 
 static void PlainJuceBiquadsBaseline (benchmark::State& state)
 {
-    using Filter = juce::dsp::IIR::Filter<float>;
-    std::vector<std::array<Filter, numChannels>> stages (numBands);
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        // The same single-precision cookbook peak the processor designs.
-        auto coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
-            sampleRate, bandFrequencies[(size_t) band], bandQ, juce::Decibels::decibelsToGain (bandGainDb (band)));
-
-        for (auto& filter : stages[(size_t) band])
-        {
-            filter.coefficients = coefficients;
-            filter.reset();
-        }
-    }
-
-    const auto gain = juce::Decibels::decibelsToGain (outputGainDb);
-    const auto input = makeNoise();
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    BaselineRun baseline;
 
     for (auto _ : state)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        buffer.makeCopyOf (input, true);
-        juce::dsp::AudioBlock<float> block (buffer);
-
-        for (auto& stage : stages)
-            for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
-            {
-                auto channelBlock = block.getSingleChannelBlock (channel);
-                stage[channel].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
-            }
-
-        buffer.applyGain (gain);
-        benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
-        benchmark::ClobberMemory();
-    }
+        baseline();
 
     setReportCounters (state);
 }
 
 BENCHMARK (PlainJuceBiquadsBaseline);
 BENCHMARK (QuorrenfeldProcessBlock);
+
+int main (int argc, char** argv)
+{
+    return RatioReport::runBenchmarks (argc, argv, { { "QuorrenfeldProcessBlock", "PlainJuceBiquadsBaseline" } });
+}

@@ -1,15 +1,19 @@
 #include "TessarineAudioProcessor.h"
+#include "RatioReport.h"
 #include "WrapperTypeScope.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 // Tessarine's processBlock on a third-order buffer with the beam at full
-// focus and a sibilant in the band above threshold, and the per-sample gain
-// computer alone on the same block length, to show its share of the total.
+// focus and a sibilant in the band above threshold, against a naive
+// reference, the crossover's six filters as plain JUCE biquads run one
+// channel at a time; and the per-sample gain computer alone on the same
+// block length, to show its share of the total.
 namespace
 {
     constexpr int numChannels = 16;
@@ -51,31 +55,109 @@ namespace
         processor->prepareToPlay (sampleRate, blockSize);
         return processor;
     }
+
+    /** One block after another of the signal, through the processor. */
+    struct ProcessorRun
+    {
+        std::unique_ptr<TessarineAudioProcessor> processor = makeProcessor();
+        juce::AudioBuffer<float> signal = makeSignal();
+        juce::AudioBuffer<float> buffer { numChannels, blockSize };
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        void operator()()
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.copyFrom (channel, 0, signal, channel, position, blockSize);
+
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+            position = position + 2 * blockSize <= signal.getNumSamples() ? position + blockSize : 0;
+        }
+    };
+
+    /** The naive reference: the crossover's six sections, with the designs of
+        the default band (5 kHz, one octave), as six stages of sixteen plain
+        JUCE biquads over the same blocks, one channel at a time. */
+    struct ReferenceRun
+    {
+        static constexpr int numStages = 6;
+        std::vector<std::array<juce::dsp::IIR::Filter<float>, numChannels>> stages;
+        juce::AudioBuffer<float> signal = makeSignal();
+        juce::AudioBuffer<float> buffer { numChannels, blockSize };
+        int position = 0;
+
+        ReferenceRun()
+        {
+            const auto halfWidth = std::sqrt (2.0f);
+            const auto lower = ThreeWaySplit::designEdge (5000.0f / halfWidth, (float) sampleRate);
+            const auto upper = ThreeWaySplit::designEdge (5000.0f * halfWidth, (float) sampleRate);
+            const std::array<std::array<float, 6>, numStages> designs { lower.lowPass, lower.highPass, upper.lowPass,
+                                                                         upper.highPass, upper.lowPass, upper.highPass };
+            stages.resize (numStages);
+
+            for (int stage = 0; stage < numStages; ++stage)
+            {
+                const auto& d = designs[(size_t) stage];
+                const auto coefficients = juce::dsp::IIR::Coefficients<float>::Ptr (
+                    new juce::dsp::IIR::Coefficients<float> (d[0], d[1], d[2], d[3], d[4], d[5]));
+
+                for (auto& filter : stages[(size_t) stage])
+                {
+                    filter.coefficients = coefficients;
+                    filter.reset();
+                }
+            }
+        }
+
+        void operator()()
+        {
+            // Same floating-point mode as the processor runs in.
+            juce::ScopedNoDenormals noDenormals;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.copyFrom (channel, 0, signal, channel, position, blockSize);
+
+            juce::dsp::AudioBlock<float> block (buffer);
+
+            for (auto& stage : stages)
+            {
+                for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+                {
+                    auto channelBlock = block.getSingleChannelBlock (channel);
+                    stage[channel].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+                }
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            position = position + 2 * blockSize <= signal.getNumSamples() ? position + blockSize : 0;
+        }
+    };
 }
 
 static void TessarineProcessBlock (benchmark::State& state)
 {
-    auto processor = makeProcessor();
-    const auto signal = makeSignal();
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    auto position = 0;
+    ProcessorRun run;
 
     for (auto _ : state)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.copyFrom (channel, 0, signal, channel, position, blockSize);
-
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-
-        position = position + 2 * blockSize <= signal.getNumSamples() ? position + blockSize : 0;
-    }
+        run();
 
     setReportCounters (state);
-    state.counters["gain"] = processor->gainLevel.load();
+    state.counters["gain"] = run.processor->gainLevel.load();
 }
 BENCHMARK (TessarineProcessBlock);
+
+static void TessarineNaiveReference (benchmark::State& state)
+{
+    ReferenceRun reference;
+
+    for (auto _ : state)
+        reference();
+
+    setReportCounters (state);
+}
+BENCHMARK (TessarineNaiveReference);
 
 static void TessarineCompressorProcess (benchmark::State& state)
 {
@@ -104,3 +186,8 @@ static void TessarineCompressorProcess (benchmark::State& state)
     setReportCounters (state);
 }
 BENCHMARK (TessarineCompressorProcess);
+
+int main (int argc, char** argv)
+{
+    return RatioReport::runBenchmarks (argc, argv, { { "TessarineProcessBlock", "TessarineNaiveReference" } });
+}

@@ -42,39 +42,22 @@ namespace
 
     constexpr double defaultSampleRate = 44100.0;
     constexpr int defaultBlockSize = 512;
-    constexpr int filterGroupSize = 4;
 
-    int groupsFor (int channels) noexcept
+    // Four partial sums, so that the additions need not wait for one another.
+    template <typename Sum>
+    Sum sumOfSquares (const float* samples, int numSamples) noexcept
     {
-        return (channels + filterGroupSize - 1) / filterGroupSize;
-    }
+        Sum sums[4] {};
+        int i = 0;
 
-    // Second-order Linkwitz-Riley low and high pass at one edge (the bilinear
-    // transform of a squared first-order Butterworth section).
-    struct EdgeDesign
-    {
-        std::array<float, 6> lowPass, highPass;
-    };
+        for (; i + 4 <= numSamples; i += 4)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += (Sum) (samples[i + k] * samples[i + k]);
 
-    EdgeDesign designEdge (float frequency, float sampleRate) noexcept
-    {
-        const auto k = std::tan (juce::MathConstants<float>::pi * frequency / sampleRate);
-        const auto u = k * k + 2.0f * k + 1.0f;
+        for (; i < numSamples; ++i)
+            sums[0] += (Sum) (samples[i] * samples[i]);
 
-        // k^2 - 2k + 1 cancels to exactly 0 for k within about 2.4e-4 of 1, an
-        // edge within a few hertz of a quarter of the rate; the square keeps
-        // a2 positive there, and exactly 0 only at k = 1 itself.
-        const auto a1 = 2.0f * (k * k - 1.0f) / u;
-        const auto a2 = (k - 1.0f) * (k - 1.0f) / u;
-
-        return { { k * k / u, 2.0f * k * k / u, k * k / u, 1.0f, a1, a2 },
-                 { 1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2 } };
-    }
-
-    void resetCrossoverFilter (MultichannelIirFilter& filter, int groups)
-    {
-        filter.activeGroups = juce::jmin ((int) filter.spec.numChannels, groups);
-        filter.reset();
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
 
     // A view of samples of a buffer; JUCE allocates no channel table below 32 channels.
@@ -101,9 +84,6 @@ TessarineAudioProcessor::TessarineAudioProcessor()
     monitorBandParam         = valueTreeState.getRawParameterValue ("monitorBand");
 
     meterSmoothing = 1.0f - std::exp (-4096.0f / 44100.0f);
-
-    for (auto* filter : { &lowPathLowPass, &bandLowPass, &bandHighPass, &highPathHighPass, &allPassLowPass, &allPassHighPass })
-        *filter = std::make_unique<MultichannelIirFilter>();
 
     for (auto* filter : { &detectorLowPass, &detectorHighPass })
         *filter = std::make_unique<MonoIirFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
@@ -140,11 +120,6 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     const auto channels = (maxOrder + 1) * (maxOrder + 1);
 
     detectorBuffer.setSize (1, maximumBlock);
-    lowBuffer.setSize (channels, maximumBlock);
-    allPassLowBuffer.setSize (channels, maximumBlock);
-    allPassHighBuffer.setSize (channels, maximumBlock);
-    bandBuffer.setSize (channels, maximumBlock);
-    highBuffer.setSize (channels, maximumBlock);
 
     for (auto* edge : { &lowerEdge, &upperEdge })
     {
@@ -185,10 +160,7 @@ void TessarineAudioProcessor::reset()
                            read (virtualMicElevationParam, elevationRange));
 
         const auto order = detectedOrder.load();
-
-        for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
-                              highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
-            resetCrossoverFilter (*filter, groupsFor ((order + 1) * (order + 1)));
+        split.reset ((order + 1) * (order + 1));
 
         detectorLowPass->reset (0.0f);
         detectorHighPass->reset (0.0f);
@@ -208,15 +180,7 @@ void TessarineAudioProcessor::prepareFilters (double sampleRate, int maximumBloc
     preparedBlockSize = maximumBlock;
     preparedSampleRate = sampleRate;
 
-    const auto groups = groupsFor (channels);
-
-    for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
-                          highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
-    {
-        filter->spec = { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) groups };
-        filter->activeGroups = groups;
-        filter->reset();
-    }
+    split.prepare (sampleRate, maximumBlock, channels);
 
     // About 23 ms of glide at every rate (1024 samples at 44.1 kHz).
     const auto rampLength = (int) std::lrint (sampleRate * 1024.0 / 44100.0);
@@ -251,20 +215,16 @@ void TessarineAudioProcessor::updateBandFilters() noexcept
 
     if (lower != lowerEdge.getTargetValue())
     {
-        const auto design = designEdge (lower, sampleRate);
-        *bandHighPass->coefficients = design.highPass;
-        *lowPathLowPass->coefficients = design.lowPass;
+        const auto design = ThreeWaySplit::designEdge (lower, sampleRate);
+        split.setLowerEdge (design);
         *detectorHighPass->coefficients = design.highPass;
         lowerEdge.setTargetValue (lower);
     }
 
     if (upper != upperEdge.getTargetValue())
     {
-        const auto design = designEdge (upper, sampleRate);
-        *highPathHighPass->coefficients = design.highPass;
-        *bandLowPass->coefficients = design.lowPass;
-        *allPassHighPass->coefficients = design.highPass;
-        *allPassLowPass->coefficients = design.lowPass;
+        const auto design = ThreeWaySplit::designEdge (upper, sampleRate);
+        split.setUpperEdge (design);
         *detectorLowPass->coefficients = design.lowPass;
         upperEdge.setTargetValue (upper);
     }
@@ -320,10 +280,8 @@ void TessarineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
-    const auto bufferChannels = buffer.getNumChannels();
-    const auto workChannels = lowBuffer.getNumChannels();
-    const auto ins = juce::jmin (getTotalNumInputChannels(), bufferChannels, workChannels);
-    const auto outs = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    const auto ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), split.getNumPreparedChannels());
+    const auto outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     updateBandFilters();
     updateCompressorParameters();
@@ -331,26 +289,24 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, n);
 
-    for (int channel = 0; channel < ins; ++channel)
-    {
-        lowBuffer.copyFrom (channel, 0, buffer, channel, 0, n);
-        bandBuffer.copyFrom (channel, 0, buffer, channel, 0, n);
-        highBuffer.copyFrom (channel, 0, buffer, channel, 0, n);
-    }
-
     const auto previousOrder = detectedOrder.load();
     detectedOrder = orderDetector.process (buffer);
     const auto order = detectedOrder.load();
     const auto ch = juce::jmin (ins, (order + 1) * (order + 1));
 
+    // The crossover restarts from silence on the channels of a new order.
     if (order != previousOrder)
-    {
-        // Reuses the filters' storage (their ProcessSpec is unchanged), so this stays
-        // allocation-free on the audio thread.
-        for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
-                              highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
-            resetCrossoverFilter (*filter, groupsFor (ch));
-    }
+        split.reset (ch);
+
+    const auto* gains = computeBandGains (buffer);
+
+    split.process (buffer, ch);
+    split.mixInto (buffer, gains, readParameter (monitorBandParam, 0.0f) >= 0.5f);
+}
+
+const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
 
     // Detector: the beam, band-passed, its level and the per-sample gains.
     detectorBuffer.clear (0, 0, n);
@@ -359,17 +315,14 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     {
         auto detectorBlock = juce::dsp::AudioBlock<float> (detectorBuffer).getSubBlock (0, (size_t) n);
-        const juce::dsp::ProcessContextReplacing<float> context (detectorBlock);
-        detectorHighPass->process (context);
-        detectorLowPass->process (context);
+        MonoIirFilter::processInSeries (*detectorHighPass, *detectorLowPass,
+                                        juce::dsp::ProcessContextReplacing<float> (detectorBlock));
     }
 
     const auto* detector = detectorBuffer.getReadPointer (0);
     const auto a = meterSmoothing;
 
-    auto detectorSquares = 0.0;
-    for (int i = 0; i < n; ++i)
-        detectorSquares += (double) (detector[i] * detector[i]);
+    const auto detectorSquares = sumOfSquares<double> (detector, n);
 
     const auto detectorRms = n > 0 ? (float) std::sqrt (detectorSquares / n) : 0.0f;
     detectorLevel = (1.0f - a) * detectorLevel.load() + a * detectorRms;
@@ -377,59 +330,12 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     compressor.process (detector, n, gainBuffer.data());
     const auto* gains = compressor.getSampleGains().data();
 
-    auto gainSquares = 0.0f;
-    for (int i = 0; i < n; ++i)
-        gainSquares += gains[i] * gains[i];
+    const auto gainSquares = sumOfSquares<float> (gains, n);
 
     const auto gainRms = n > 0 ? std::sqrt (gainSquares / (float) n) : 0.0f;
     gainLevel = (1.0f - a) * gainLevel.load() + a * gainRms;
 
-    // Low path: the lower-edge low pass, then the upper-edge all-pass built as
-    // the difference of the upper edge's low and high pass.
-    auto low = sampleRange (lowBuffer, 0, n);
-    auto allPassLow = sampleRange (allPassLowBuffer, 0, n);
-    auto allPassHigh = sampleRange (allPassHighBuffer, 0, n);
-    auto band = sampleRange (bandBuffer, 0, n);
-    auto high = sampleRange (highBuffer, 0, n);
-
-    lowPathLowPass->process (low);
-
-    for (int k = 0; k < ch; ++k)
-    {
-        allPassLowBuffer.copyFrom (k, 0, lowBuffer, k, 0, n);
-        allPassHighBuffer.copyFrom (k, 0, lowBuffer, k, 0, n);
-    }
-
-    allPassLowPass->process (allPassLow);
-    allPassHighPass->process (allPassHigh);
-
-    for (int k = 0; k < ch; ++k)
-        juce::FloatVectorOperations::subtract (lowBuffer.getWritePointer (k), allPassLowBuffer.getReadPointer (k),
-                                               allPassHighBuffer.getReadPointer (k), n);
-
-    bandHighPass->process (band);
-    bandLowPass->process (band);
-    highPathHighPass->process (high);
-
-    // The band is negated as it enters the output; -(x g) equals (-x) g bit for bit.
-    for (int k = 0; k < ch; ++k)
-        juce::FloatVectorOperations::multiply (bandBuffer.getWritePointer (k), gains, n);
-
-    const auto monitor = readParameter (monitorBandParam, 0.0f) >= 0.5f;
-
-    buffer.clear (0, n);
-
-    for (int k = 0; k < ch; ++k)
-    {
-        auto* out = buffer.getWritePointer (k);
-        juce::FloatVectorOperations::negate (out, bandBuffer.getReadPointer (k), n);
-
-        if (! monitor)
-        {
-            juce::FloatVectorOperations::add (out, lowBuffer.getReadPointer (k), n);
-            juce::FloatVectorOperations::add (out, highBuffer.getReadPointer (k), n);
-        }
-    }
+    return gains;
 }
 
 double TessarineAudioProcessor::getTailLengthSeconds() const { return 0.0; }

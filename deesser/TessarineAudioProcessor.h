@@ -3,7 +3,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/InputOrderDetector.h"
 #include "dsp/MonoIirFilter.h"
-#include "dsp/MultichannelIirFilter.h"
+#include "dsp/ThreeWaySplit.h"
 #include "dsp/VirtualMic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,6 +62,7 @@ private:
     void updateBandFilters() noexcept;
     void updateCompressorParameters() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    const float* computeBandGains (const juce::AudioBuffer<float>& buffer) noexcept;
     float fractionalOrder() const noexcept;
 
     const int maxOrder = 3;
@@ -81,17 +82,12 @@ private:
     int preparedBlockSize = 0;
     int preparedChannels = 0;
 
-    std::unique_ptr<MultichannelIirFilter> lowPathLowPass, bandLowPass, bandHighPass,
-                                           highPathHighPass, allPassLowPass, allPassHighPass;
+    ThreeWaySplit split;
     std::unique_ptr<MonoIirFilter> detectorLowPass, detectorHighPass;
 
     juce::SmoothedValue<float> lowerEdge, upperEdge;
 
     juce::AudioBuffer<float> detectorBuffer;
-    juce::AudioBuffer<float> lowBuffer;
-    juce::AudioBuffer<float> allPassLowBuffer, allPassHighBuffer;
-    juce::AudioBuffer<float> bandBuffer;
-    juce::AudioBuffer<float> highBuffer;
 
     float meterSmoothing = 0.0f;
 

@@ -310,27 +310,16 @@ void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (numSamples <= preparedBlockSize)
-    {
-        for (int band = 0; band < numBands; ++band)
-            if (bypassState[(size_t) band] != 1)
-                bandFilters[(size_t) band]->process (buffer);
-    }
-    else
-    {
-        // A block longer than announced: the filters' storage holds only the
-        // prepared size, so they run piece by piece, which gives the same
-        // output and state as one call.
-        for (int start = 0; start < numSamples; start += preparedBlockSize)
-        {
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                            start, juce::jmin (preparedBlockSize, numSamples - start));
+    // The bands in series on one interleaving of the channels; a block longer
+    // than announced runs through them piece by piece.
+    std::array<MultichannelIirFilter*, maxBands> activeBands {};
+    auto numActiveBands = 0;
 
-            for (int band = 0; band < numBands; ++band)
-                if (bypassState[(size_t) band] != 1)
-                    bandFilters[(size_t) band]->process (piece);
-        }
-    }
+    for (int band = 0; band < numBands; ++band)
+        if (bypassState[(size_t) band] != 1)
+            activeBands[(size_t) numActiveBands++] = bandFilters[(size_t) band].get();
+
+    MultichannelIirFilter::processInSeries (activeBands.data(), numActiveBands, buffer);
 
     // JUCE 7's applyGainRamp tests the two gains for exact equality: gains
     // that differ by rounding alone are applied as a constant here, and a

@@ -28,6 +28,12 @@ void MonoIirFilter::reset (float value)
 
 void MonoIirFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    followCoefficients();
+    filter (context);
+}
+
+void MonoIirFilter::followCoefficients() noexcept
+{
     if (coefficients != nullptr)
     {
         const auto* values = coefficients->getRawCoefficients();
@@ -45,7 +51,10 @@ void MonoIirFilter::process (const juce::dsp::ProcessContextReplacing<float>& co
             glide.checkCoefficientChange (values, (int) (2 * order + 1), glideLength());
         }
     }
+}
 
+void MonoIirFilter::filter (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
     const auto& input = context.getInputBlock();
     auto& output = context.getOutputBlock();
 
@@ -109,7 +118,78 @@ void MonoIirFilter::process (const juce::dsp::ProcessContextReplacing<float>& co
         state[2] = s2;
     }
 
+    snapState();
+}
+
+void MonoIirFilter::snapState() noexcept
+{
     for (size_t k = 0; k < order; ++k)
         if (! (state[k] < -1.0e-8f || state[k] > 1.0e-8f))
             state[k] = 0.0f;
+}
+
+void MonoIirFilter::processInSeries (MonoIirFilter& first, MonoIirFilter& second,
+                                     const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    first.followCoefficients();
+    second.followCoefficients();
+
+    const auto& input = context.getInputBlock();
+    auto& output = context.getOutputBlock();
+
+    if (first.order != 2 || second.order != 2 || input.getNumChannels() == 0 || output.getNumChannels() == 0)
+    {
+        first.filter (context);
+        second.filter (context);
+        return;
+    }
+
+    const auto* x = input.getChannelPointer (0);
+    auto* y = output.getChannelPointer (0);
+    const auto numSamples = output.getNumSamples();
+    const auto firstLength = first.glideLength(), secondLength = second.glideLength();
+    const auto* c = first.glide.getCurrentCoefficients();
+    const auto* d = second.glide.getCurrentCoefficients();
+    auto s0 = first.state[0], s1 = first.state[1];
+    auto t0 = second.state[0], t1 = second.state[1];
+
+    const auto step = [&] (size_t i, const float* cs, const float* ds) noexcept
+    {
+        const auto in = x[i];
+        const auto between = cs[0] * in + s0;
+        s0 = cs[1] * in - cs[3] * between + s1;
+        s1 = cs[2] * in - cs[4] * between;
+
+        const auto out = ds[0] * between + t0;
+        t0 = ds[1] * between - ds[3] * out + t1;
+        t1 = ds[2] * between - ds[4] * out;
+        y[i] = out;
+    };
+
+    if (first.glide.isGliding() || second.glide.isGliding())
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            first.glide.advanceRamp (firstLength);
+            second.glide.advanceRamp (secondLength);
+            step (i, c, d);
+        }
+    }
+    else
+    {
+        // Steady sets, held in locals: with no glide step in the loop the
+        // states stay in registers.
+        const float cs[] { c[0], c[1], c[2], c[3], c[4] }, ds[] { d[0], d[1], d[2], d[3], d[4] };
+
+        for (size_t i = 0; i < numSamples; ++i)
+            step (i, cs, ds);
+    }
+
+    first.state[0] = s0;
+    first.state[1] = s1;
+    second.state[0] = t0;
+    second.state[1] = t1;
+
+    first.snapState();
+    second.snapState();
 }

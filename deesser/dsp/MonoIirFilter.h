@@ -19,6 +19,12 @@ public:
     /** Filters channel 0 of the context's block in place. Audio thread. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** `first`, then `second`, over channel 0 of the block in place: the
+        output and states of the two process calls, with both recursions in
+        one pass, so that each hides the latency of the other. Audio thread. */
+    static void processInSeries (MonoIirFilter& first, MonoIirFilter& second,
+                                 const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
     int rampLength = 1024;
 
@@ -27,6 +33,9 @@ private:
 
     bool runsOrder() const noexcept   { return order >= 1 && order <= maxOrder; }
     int glideLength() const noexcept  { return juce::jmax (1, rampLength); }
+    void followCoefficients() noexcept;
+    void filter (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void snapState() noexcept;
 
     BiquadRootGlide glide;
 

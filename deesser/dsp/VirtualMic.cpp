@@ -130,18 +130,27 @@ void VirtualMic::process (const juce::AudioBuffer<float>& input, float azimuthDe
     const auto channels = channelCount (order);
 
     setFractionalOrder (x);
-
-    computeSphericalHarmonics (azimuthDegrees, elevationDegrees, order, gains);
-    convertSn3dToN3d (gains, order);
-
     previousGains.resize (channels);
 
-    const auto norm = beamNormalisation();
+    // The harmonics cost more than the mix: a beam that has not moved since
+    // the last block keeps its gains.
+    if (! (gainsAreCurrent && azimuthDegrees == gainsAzimuth && elevationDegrees == gainsElevation && x == gainsOrder))
+    {
+        computeSphericalHarmonics (azimuthDegrees, elevationDegrees, order, gains);
+        convertSn3dToN3d (gains, order);
 
-    for (size_t i = 0; i < channels; ++i)
-        gains[i] /= norm;
+        const auto norm = beamNormalisation();
 
-    convertSn3dToN3d (gains, order);
+        for (size_t i = 0; i < channels; ++i)
+            gains[i] /= norm;
+
+        convertSn3dToN3d (gains, order);
+
+        gainsAreCurrent = true;
+        gainsAzimuth = azimuthDegrees;
+        gainsElevation = elevationDegrees;
+        gainsOrder = x;
+    }
 
     const auto numSamples = juce::jmin (input.getNumSamples(), detector.getNumSamples());
     const auto mixedChannels = juce::jmin ((int) channels, input.getNumChannels());
@@ -165,6 +174,8 @@ void VirtualMic::process (const juce::AudioBuffer<float>& input, float azimuthDe
 
 void VirtualMic::update (float fractionalOrder, float azimuthDegrees, float elevationDegrees) noexcept
 {
+    gainsAreCurrent = false;
+
     const auto x = limitOrder (fractionalOrder);
     const auto order = (int) std::ceil (x);
     const auto channels = channelCount (order);

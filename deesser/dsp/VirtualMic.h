@@ -39,5 +39,9 @@ private:
     std::vector<float> lowerWeights;
     float lastFractionalOrder = -1.0f;
 
+    // The parameters `gains` were last computed for.
+    bool gainsAreCurrent = false;
+    float gainsAzimuth = 0.0f, gainsElevation = 0.0f, gainsOrder = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMic)
 };

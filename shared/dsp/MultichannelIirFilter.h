@@ -27,25 +27,48 @@ public:
     /** Filters the buffer's first channels in place. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    using Register = juce::dsp::SIMDRegister<float>;
+    static constexpr int lanesPerGroup = 4;
+
+    /** Filters channels that are already interleaved, four to a register:
+        sample s of group g holds channels 4g to 4g + 3. Reads `source` and
+        writes `destination`, which may be the same block, over their common
+        length; the first groups up to `activeGroups` (and the prepared count)
+        are filtered and any further groups copied. Follows coefficient
+        changes and glides as process does. Audio thread. */
+    void process (const juce::dsp::AudioBlock<Register>& source,
+                  const juce::dsp::AudioBlock<Register>& destination) noexcept;
+
+    /** Filters, prepared alike, in series over the buffer's first channels in
+        place: the output and states of calling process on each in turn, but
+        with the channels interleaved once, into the first filter's storage,
+        instead of once per filter. Audio thread. */
+    static void processInSeries (MultichannelIirFilter* const* filters, int numFilters,
+                                 juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Four channels into one register per sample, and back. */
+    static void interleaveLanes (const float* const* lanes, Register* destination, int numSamples) noexcept;
+    static void deinterleaveLanes (const Register* source, float* const* lanes, int numSamples) noexcept;
+
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
     juce::dsp::ProcessSpec spec {};
     int activeGroups = 1;
 
 private:
-    using Register = juce::dsp::SIMDRegister<float>;
-
     // The lane layout (four channels per group, interleaved four floats per
     // sample) only holds for a four-float register; AVX would make it eight.
-    static_assert (Register::size() == 4, "MultichannelIirFilter needs a four-lane float register");
+    static_assert (Register::size() == (size_t) lanesPerGroup, "MultichannelIirFilter needs a four-lane float register");
 
     static constexpr int rampLength = 1024;
     static constexpr size_t maxOrder = 3;
 
     bool runsOrder() const noexcept   { return order >= 1 && order <= maxOrder; }
+    int groupsToFilter (int availableGroups) const noexcept;
     void followCoefficients() noexcept;
     void clearState() noexcept;
     void skipGlide (int numSamples) noexcept;
-    void filterRun (int numGroups, int numSamples) noexcept;
+    void filterRun (const juce::dsp::AudioBlock<Register>& source, const juce::dsp::AudioBlock<Register>& destination,
+                    int numGroups, int numSamples) noexcept;
     void getLanes (int group, int start, int numChannels, float** lanes) const noexcept;
 
     BiquadRootGlide glide;

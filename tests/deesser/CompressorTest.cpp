@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -122,6 +124,114 @@ TEST (Compressor, GainsTrackADoublePrecisionModelThroughAttackAndRelease)
 
     EXPECT_LT (minimum, 0.3);            // the burst was compressed
     EXPECT_GT (gains.back(), 0.99f);     // and released afterwards
+}
+
+//==============================================================================
+namespace
+{
+    // The gain computer sample by sample in single precision, with the maths
+    // library's log10 and power: the gains match it to float rounding.
+    struct PlainFloatCompressor
+    {
+        float threshold, ratio, attack, release, levelCoefficient;
+        float level = 0.0f, reduction = 0.0f;
+
+        PlainFloatCompressor (const Compressor& c, Settings s)
+            : threshold (s.threshold), ratio (s.ratio), attack (c.getAttackCoefficient()),
+              release (c.getReleaseCoefficient()), levelCoefficient (c.getLevelCoefficient()) {}
+
+        float next (float x)
+        {
+            const auto a = levelCoefficient;
+            level = std::sqrt ((1.0f - a) * x * x + a * level * level);
+
+            const auto levelDb = level > 0.0f ? std::max (20.0f * std::log10 (level), -100.0f) : -100.0f;
+            const auto curve = levelDb <= threshold ? levelDb : threshold + (levelDb - threshold) / ratio;
+            const auto target = curve - levelDb;
+
+            if (reduction >= target)
+                reduction = (1.0f - attack) * target + attack * reduction;
+            else if (target > reduction)
+                reduction = (1.0f - release) * target + release * reduction;
+
+            return reduction > -100.0f ? std::pow (10.0f, 0.05f * reduction) : 0.0f;
+        }
+    };
+}
+
+struct FloatCase
+{
+    const char* name;
+    Settings settings;
+    float (*signal) (int);
+};
+
+void PrintTo (const FloatCase& c, std::ostream* os) { *os << c.name; }
+
+class CompressorRounding : public testing::TestWithParam<FloatCase> {};
+
+TEST_P (CompressorRounding, GainsMatchThePlainFloatComputation)
+{
+    const auto c = GetParam();
+    Compressor compressor;
+    configure (compressor, c.settings);
+    PlainFloatCompressor reference (compressor, c.settings);
+
+    std::vector<float> gains;
+    run (compressor, c.signal, 3.0, &gains);
+
+    auto worst = 0.0;
+    for (size_t i = 0; i < gains.size(); ++i)
+    {
+        const auto expected = (double) reference.next (c.signal ((int) i));
+        worst = std::max (worst, std::abs (gains[i] - expected) / std::max (expected, 1.0e-5));
+    }
+
+    EXPECT_LT (worst, 1.0e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, CompressorRounding, testing::Values (
+    FloatCase { "sibilant", { -25.0f, 4.0f, 40.0f, 40.0f }, [] (int i) { return (float) (0.2 * std::sin (2.0 * 3.14159265358979 * 6000.0 * i / sampleRate)); } },
+    FloatCase { "bursts of noise", { -40.0f, 10.0f, 5.0f, 120.0f }, [] (int i)
+        { return (i / 12000) % 2 == 0 ? (float) std::sin (i * 12.9898) * 0.7f : 0.0f; } },
+    FloatCase { "slow swell from silence", { -60.0f, 2.0f, 250.0f, 5.0f }, [] (int i)
+        { return (float) (std::pow (10.0, -5.0 + 5.0 * i / 144000.0) * std::sin (0.2 * i)); } },
+    FloatCase { "far above the threshold", { -90.0f, 20.0f, 5.0f, 5.0f }, [] (int i) { return (float) (30.0 * std::sin (0.05 * i)); } },
+    FloatCase { "below the threshold", { -10.0f, 8.0f, 10.0f, 10.0f }, [] (int i) { return (float) (0.05 * std::sin (0.3 * i)); } }));
+
+// Gains are worked out two at a time where the processor allows it and one at
+// a time otherwise: blocks of single samples must give the same gains.
+TEST (Compressor, BlockLengthsDoNotChangeTheGains)
+{
+    const Settings settings { -40.0f, 6.0f, 5.0f, 60.0f };
+    const auto signal = [] (int i) { return (float) ((0.05 + 0.9 * ((i / 3000) % 2)) * std::sin (0.37 * i)); };
+    constexpr int total = 24000;
+
+    const auto run = [&] (const std::vector<int>& lengths)
+    {
+        Compressor compressor;
+        configure (compressor, settings);
+        std::vector<float> input ((size_t) blockSize), gains;
+
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const auto n = std::min (lengths[(size_t) k % lengths.size()], total - start);
+
+            for (int i = 0; i < n; ++i)
+                input[(size_t) i] = signal (start + i);
+
+            compressor.process (input.data(), n);
+            gains.insert (gains.end(), compressor.getSampleGains().begin(), compressor.getSampleGains().begin() + n);
+            start += n;
+        }
+
+        return gains;
+    };
+
+    const auto whole = run ({ blockSize });
+    EXPECT_EQ (run ({ 1 }), whole);
+    EXPECT_EQ (run ({ 3, 510, 7, 0, 64 }), whole);
+    EXPECT_LT (*std::min_element (whole.begin(), whole.end()), 0.3f);   // the loud stretches were reduced
 }
 
 TEST (Compressor, CoefficientsFollowTheStoredSampleRate)

@@ -367,3 +367,75 @@ TEST (MonoIirFilter, ProcessAllocatesNothingAndKeepsTheFloatingPointMode)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (floatingPointControl(), modeBefore);
 }
+
+//==============================================================================
+struct PairCase
+{
+    const char* name;
+    int firstRamp, secondRamp;
+    bool glideFirst, glideSecond, firstOrderFirst;
+    std::vector<size_t> callLengths;
+};
+
+void PrintTo (const PairCase& c, std::ostream* os) { *os << c.name; }
+
+class MonoIirFilterPair : public ::testing::TestWithParam<PairCase> {};
+
+// The pair in one pass against two process calls, bit for bit: samples,
+// glides (which end at different samples) and the snapping of the states.
+TEST_P (MonoIirFilterPair, GivesTheOutputOfTwoProcessCalls)
+{
+    const auto c = GetParam();
+    const auto highPass = Coefficients::makeHighPass (48000.0, 2000.0f);
+    const auto firstOrder = Coefficients::makeFirstOrderHighPass (48000.0, 300.0);
+
+    std::unique_ptr<MonoIirFilter> filters[2][2];
+
+    for (auto& pair : filters)
+    {
+        pair[0] = makeFilter (*highPass, c.firstRamp);
+        pair[1] = makeFilter (*lowPassA, c.secondRamp);
+
+        if (c.firstOrderFirst)
+        {
+            *pair[0]->coefficients = *firstOrder;
+            pair[0]->reset (0.0f);
+        }
+
+        if (c.glideFirst)
+            write (*pair[0], *Coefficients::makeHighPass (48000.0, 3000.0f));
+
+        if (c.glideSecond)
+            write (*pair[1], *lowPassB);
+    }
+
+    // A burst, a fade, then silence, so the states pass the snap threshold.
+    auto input = noise (6000, 9);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= i < 1500 ? 1.0f : i < 3000 ? std::exp (-0.01f * (float) (i - 1500)) : 0.0f;
+
+    auto apart = input, together = input;
+    size_t start = 0;
+
+    for (size_t call = 0; start < input.size(); ++call)
+    {
+        const auto length = std::min (c.callLengths[call % c.callLengths.size()], input.size() - start);
+        float* a[] = { apart.data() + start };
+        float* b[] = { together.data() + start };
+        juce::dsp::AudioBlock<float> blockA (a, 1, length), blockB (b, 1, length);
+
+        filters[0][0]->process (juce::dsp::ProcessContextReplacing<float> (blockA));
+        filters[0][1]->process (juce::dsp::ProcessContextReplacing<float> (blockA));
+        MonoIirFilter::processInSeries (*filters[1][0], *filters[1][1], juce::dsp::ProcessContextReplacing<float> (blockB));
+        start += length;
+    }
+
+    EXPECT_EQ (together, apart);
+    EXPECT_EQ (together.back(), 0.0f);   // the snap took the tail to silence
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs, MonoIirFilterPair, ::testing::Values (
+    PairCase { "steady", 1024, 1024, false, false, false, { 512 } },
+    PairCase { "both gliding, different lengths", 1115, 700, true, true, false, { 256, 100, 1, 0, 411 } },
+    PairCase { "second gliding", 1024, 2229, false, true, false, { 300 } },
+    PairCase { "first of first order", 1024, 1024, false, true, true, { 512 } }));

@@ -1,6 +1,7 @@
 #include "TessarineAudioProcessor.h"
 
 #include "AllocationCounter.h"
+#include "CrossoverModel.h"
 #include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,13 @@
 
 namespace
 {
-    using Complex = std::complex<double>;
+    using Complex = CrossoverModel::Complex;
+    using CrossoverModel::pi;
 
     constexpr int numChannels = 16;
-    constexpr double pi = 3.14159265358979323846;
 
-    //==============================================================================
-    // Second-order Linkwitz-Riley sections (squared first-order Butterworth),
-    // bilinear with the edge prewarped: s/w_c -> q = (1 - z^-1) / (k (1 + z^-1)),
-    // k = tan (pi f_c / f_s).
-    Complex prewarpedS (double frequency, double edge, double sampleRate)
-    {
-        const auto zInverse = std::exp (Complex (0.0, -2.0 * pi * frequency / sampleRate));
-        const auto k = std::tan (pi * edge / sampleRate);
-        return (1.0 - zInverse) / (k * (1.0 + zInverse));
-    }
-
-    Complex lr2LowPass (double f, double edge, double sr)  { const auto q = prewarpedS (f, edge, sr); return 1.0 / ((1.0 + q) * (1.0 + q)); }
-    Complex lr2HighPass (double f, double edge, double sr) { const auto q = prewarpedS (f, edge, sr); return q * q / ((1.0 + q) * (1.0 + q)); }
+    using CrossoverModel::lr2HighPass;
+    using CrossoverModel::lr2LowPass;
 
     struct Edges { double lower, upper; };
 
@@ -55,11 +45,7 @@ namespace
     // band gain g: the three-way split summed, or the band alone when monitoring.
     Complex roadResponse (double f, Edges e, double sr, bool monitor, double g = 1.0)
     {
-        const auto lpLower = lr2LowPass (f, e.lower, sr), hpLower = lr2HighPass (f, e.lower, sr);
-        const auto lpUpper = lr2LowPass (f, e.upper, sr), hpUpper = lr2HighPass (f, e.upper, sr);
-        const auto band = -g * lpUpper * hpLower;
-
-        return monitor ? band : (lpUpper - hpUpper) * lpLower + band + hpUpper;
+        return CrossoverModel::mixedResponse (f, e.lower, e.upper, sr, monitor, g);
     }
 
     //==============================================================================

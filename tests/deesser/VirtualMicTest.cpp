@@ -366,6 +366,45 @@ TEST (VirtualMic, SteeringChangeRampsEachGainAcrossTheNextBlock)
     }
 }
 
+// Steering that stops, moves, returns and changes one value at a time: each
+// block fades from the gains of the block before to those of its own values.
+TEST (VirtualMic, EveryBlockFadesToTheGainsOfItsOwnSteering)
+{
+    struct Steering { float x, azimuth, elevation; };
+    const Steering sequence[] { { 3.0f, 0.0f, 0.0f }, { 3.0f, 0.0f, 0.0f }, { 3.0f, 40.0f, 10.0f }, { 3.0f, 40.0f, 10.0f },
+                                { 3.0f, 0.0f, 0.0f }, { 2.5f, 0.0f, 0.0f }, { 2.5f, 0.0f, 0.0f }, { 2.5f, 0.0f, -30.0f },
+                                { 2.5f, 0.0f, -30.0f }, { 2.25f, 0.0f, -30.0f }, { 2.25f, 0.0f, -30.0f } };
+
+    VirtualMic mic (3);
+    constexpr int L = 64;
+    const std::vector<float> values { 0.3f, 0.8f, -0.5f, 0.6f, -0.1f, 0.4f, 0.2f, -0.7f, 0.9f,
+                                      0.35f, -0.25f, 0.15f, 0.45f, -0.55f, 0.65f, -0.75f };
+    const auto input = constantChannels (values, L);
+
+    mic.update (sequence[0].x, sequence[0].azimuth, sequence[0].elevation);
+    auto previous = referenceGains (sequence[0].x, sequence[0].azimuth, sequence[0].elevation);
+
+    for (size_t block = 0; block < std::size (sequence); ++block)
+    {
+        const auto& steering = sequence[block];
+        const auto gains = referenceGains (steering.x, steering.azimuth, steering.elevation);
+
+        auto detector = silentDetector (L);
+        mic.process (input, steering.azimuth, steering.elevation, steering.x, detector);
+
+        for (int s = 0; s < L; ++s)
+        {
+            auto expected = 0.0;
+            for (size_t i = 0; i < values.size(); ++i)
+                expected += values[i] * (previous[i] + s * (gains[i] - previous[i]) / L);
+
+            ASSERT_NEAR (detector.getSample (0, s), expected, 3.0e-6) << "block " << block << ", sample " << s;
+        }
+
+        previous = gains;
+    }
+}
+
 TEST (VirtualMic, RaisedOrderFadesNewChannelsInAndLoweredOrderDropsThemAtOnce)
 {
     VirtualMic mic (3);

@@ -82,3 +82,31 @@ TEST (MultichannelIirFilterAllocation, ResetReusesItsStorage)
         EXPECT_GT (allocations.count(), 0u) << "more groups than ever prepared need new storage";
     }
 }
+
+TEST (MultichannelIirFilterAllocation, SeriesAndInterleavedPathsNeverAllocate)
+{
+    using Register = MultichannelIirFilter::Register;
+    MultichannelIirFilter first, second;
+    prepare (first, *ref::lowPass (1000.0f), 4, 512);
+    prepare (second, *ref::lowPass (3000.0f), 4, 512);
+    MultichannelIirFilter* stages[] { &first, &second };
+
+    juce::AudioBuffer<float> sixteen (16, 2000), nine (9, 512), empty (16, 0);
+    sixteen.clear();
+    nine.clear();
+    juce::HeapBlock<char> storage;
+    juce::dsp::AudioBlock<Register> block (storage, 4, 512);
+    block.clear();
+
+    ref::assign (*second.coefficients, ref::floatsOf (*ref::lowPass (5000.0f)));   // may allocate: not counted
+
+    ScopedAllocationCounter allocations;
+
+    MultichannelIirFilter::processInSeries (stages, 2, sixteen);                     // gliding, longer than prepared
+    MultichannelIirFilter::processInSeries (stages, 2, nine);
+    MultichannelIirFilter::processInSeries (stages, 2, empty);
+    first.process (block, block);
+    second.process (block.getSubBlock (0, 100), block.getSubBlock (100, 100));
+
+    EXPECT_EQ (allocations.count(), 0u);
+}

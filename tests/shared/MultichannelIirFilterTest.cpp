@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
 
 namespace ref = RootGlideReference;
 
@@ -359,6 +362,148 @@ TEST (MultichannelIirFilter, MoreThanFourGroupsRunInBatchesWithTheirOwnState)
     EXPECT_TRUE (channelsEqual (juce::AudioBuffer<float> (twenty.getArrayOfWritePointers(), 16, 1500), sixteen, 0, 16));
     EXPECT_TRUE (channelsEqual (juce::AudioBuffer<float> (twenty.getArrayOfWritePointers() + 16, 4, 1500),
                                 juce::AudioBuffer<float> (sixteen.getArrayOfWritePointers(), 4, 1500), 0, 4));
+}
+
+//==============================================================================
+struct SeriesCase
+{
+    int numChannels;
+    std::vector<int> activeGroups;     // one entry per stage
+    std::vector<int> callLengths;
+};
+
+void PrintTo (const SeriesCase& c, std::ostream* os)
+{
+    *os << c.numChannels << " channels, groups";
+    for (auto g : c.activeGroups) *os << " " << g;
+    *os << ", calls";
+    for (auto n : c.callLengths) *os << " " << n;
+}
+
+class MultichannelIirFilterSeries : public ::testing::TestWithParam<SeriesCase> {};
+
+// The series path against one process call per filter, bit for bit, with a
+// glide under way in every stage and a second change in the middle.
+TEST_P (MultichannelIirFilterSeries, GivesTheOutputOfOneCallPerFilter)
+{
+    const auto c = GetParam();
+    const auto numStages = c.activeGroups.size();
+    const auto input = noise (c.numChannels, 2500, 21);
+    const Coefficients::Ptr starts[] { lowPassA, lowPassB, lowPassC }, targets[] { lowPassC, lowPassA, lowPassB };
+
+    std::vector<std::unique_ptr<MultichannelIirFilter>> single, series;
+    std::vector<MultichannelIirFilter*> stages;
+
+    for (size_t i = 0; i < numStages; ++i)
+    {
+        for (auto* filters : { &single, &series })
+        {
+            filters->push_back (std::make_unique<MultichannelIirFilter>());
+            prepare (*filters->back(), *starts[i % 3]);
+            filters->back()->activeGroups = c.activeGroups[i];
+            write (*filters->back(), *targets[i % 3]);
+        }
+
+        stages.push_back (series.back().get());
+    }
+
+    juce::AudioBuffer<float> one (input), all (input);
+    int start = 0;
+
+    for (size_t call = 0; start < input.getNumSamples(); ++call)
+    {
+        const auto length = juce::jmin (c.callLengths[call % c.callLengths.size()], input.getNumSamples() - start);
+        juce::AudioBuffer<float> a (one.getArrayOfWritePointers(), c.numChannels, start, length);
+        juce::AudioBuffer<float> b (all.getArrayOfWritePointers(), c.numChannels, start, length);
+
+        if (call == 2)
+            for (size_t i = 0; i < numStages; ++i)
+            {
+                write (*single[i], *starts[i % 3]);
+                write (*series[i], *starts[i % 3]);
+            }
+
+        for (auto& filter : single)
+            filter->process (a);
+
+        MultichannelIirFilter::processInSeries (stages.data(), (int) stages.size(), b);
+        start += length;
+    }
+
+    EXPECT_TRUE (channelsEqual (one, all, 0, c.numChannels));
+    EXPECT_FALSE (channelsEqual (all, input, 0, juce::jmin (4, c.numChannels)));   // something was filtered
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, MultichannelIirFilterSeries, ::testing::Values (
+    SeriesCase { 16, { 4, 4, 4 }, { 512 } },
+    SeriesCase { 16, { 4, 2, 3, 1 }, { 100, 412, 1, 0, 511 } },
+    SeriesCase { 16, { 1, 0, 4 }, { 700, 300 } },             // longer than prepared, a stage with no group
+    SeriesCase { 9, { 4, 3 }, { 512, 256 } },                 // lanes on scratch
+    SeriesCase { 16, { 4 }, { 333 } }));
+
+TEST (MultichannelIirFilter, InterleavedBlocksAreFilteredLikeTheBuffer)
+{
+    using Register = MultichannelIirFilter::Register;
+    constexpr int numSamples = 700, groups = 4;
+    const auto input = noise (16, numSamples, 22);
+
+    // The reference: the buffer path, three groups active, gliding.
+    MultichannelIirFilter reference;
+    prepare (reference, *lowPassA);
+    reference.activeGroups = 3;
+    write (reference, *lowPassB);
+    juce::AudioBuffer<float> expected (input);
+    processInCalls (reference, expected, { 512 });
+
+    juce::HeapBlock<char> sourceStorage, destinationStorage;
+    juce::dsp::AudioBlock<Register> source (sourceStorage, groups, numSamples), destination (destinationStorage, groups, numSamples);
+    destination.clear();
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const float* lanes[] { input.getReadPointer (4 * g), input.getReadPointer (4 * g + 1),
+                               input.getReadPointer (4 * g + 2), input.getReadPointer (4 * g + 3) };
+        MultichannelIirFilter::interleaveLanes (lanes, source.getChannelPointer ((size_t) g), numSamples);
+    }
+
+    const auto deinterleaved = [&] (const juce::dsp::AudioBlock<Register>& block)
+    {
+        juce::AudioBuffer<float> buffer (16, numSamples);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            float* lanes[] { buffer.getWritePointer (4 * g), buffer.getWritePointer (4 * g + 1),
+                             buffer.getWritePointer (4 * g + 2), buffer.getWritePointer (4 * g + 3) };
+            MultichannelIirFilter::deinterleaveLanes (block.getChannelPointer ((size_t) g), lanes, numSamples);
+        }
+
+        return buffer;
+    };
+
+    // Out of place, in calls that do not follow the prepared block size: the
+    // source stays as it was, the fourth group is copied.
+    MultichannelIirFilter outOfPlace;
+    prepare (outOfPlace, *lowPassA);
+    outOfPlace.activeGroups = 3;
+    write (outOfPlace, *lowPassB);
+
+    for (int start = 0; start < numSamples; start += 300)
+    {
+        const auto length = (size_t) juce::jmin (300, numSamples - start);
+        outOfPlace.process (source.getSubBlock ((size_t) start, length), destination.getSubBlock ((size_t) start, length));
+    }
+
+    EXPECT_TRUE (channelsEqual (deinterleaved (destination), expected, 0, 16));
+    EXPECT_TRUE (channelsEqual (deinterleaved (source), input, 0, 16));
+
+    // In place.
+    MultichannelIirFilter inPlace;
+    prepare (inPlace, *lowPassA);
+    inPlace.activeGroups = 3;
+    write (inPlace, *lowPassB);
+    inPlace.process (source, source);
+
+    EXPECT_TRUE (channelsEqual (deinterleaved (source), expected, 0, 16));
 }
 
 TEST (MultichannelIirFilter, ZeroSampleCallTakesNoGlideStep)
