@@ -1,4 +1,5 @@
 #include "QuorrenfeldAudioProcessor.h"
+#include "InputGuardBench.h"
 #include "RatioReport.h"
 #include "WrapperTypeScope.h"
 
@@ -151,10 +152,17 @@ static void PlainJuceBiquadsBaseline (benchmark::State& state)
     setReportCounters (state);
 }
 
+static void QuorrenfeldInputGuard (benchmark::State& state)
+{
+    benchmarkInputGuard (state, makeNoise());
+}
+
 BENCHMARK (PlainJuceBiquadsBaseline);
 BENCHMARK (QuorrenfeldProcessBlock);
+BENCHMARK (QuorrenfeldInputGuard);
 
 int main (int argc, char** argv)
 {
-    return RatioReport::runBenchmarks (argc, argv, { { "QuorrenfeldProcessBlock", "PlainJuceBiquadsBaseline" } });
+    return RatioReport::runBenchmarks (argc, argv, { { "QuorrenfeldProcessBlock", "PlainJuceBiquadsBaseline" },
+                                                       { "QuorrenfeldInputGuard", "QuorrenfeldProcessBlock" } });
 }

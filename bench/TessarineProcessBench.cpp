@@ -1,4 +1,5 @@
 #include "TessarineAudioProcessor.h"
+#include "InputGuardBench.h"
 #include "RatioReport.h"
 #include "WrapperTypeScope.h"
 
@@ -159,6 +160,13 @@ static void TessarineNaiveReference (benchmark::State& state)
 }
 BENCHMARK (TessarineNaiveReference);
 
+static void TessarineInputGuard (benchmark::State& state)
+{
+    auto signal = makeSignal();
+    benchmarkInputGuard (state, juce::AudioBuffer<float> (signal.getArrayOfWritePointers(), numChannels, 0, blockSize));
+}
+BENCHMARK (TessarineInputGuard);
+
 static void TessarineCompressorProcess (benchmark::State& state)
 {
     Compressor compressor;
@@ -189,5 +197,6 @@ BENCHMARK (TessarineCompressorProcess);
 
 int main (int argc, char** argv)
 {
-    return RatioReport::runBenchmarks (argc, argv, { { "TessarineProcessBlock", "TessarineNaiveReference" } });
+    return RatioReport::runBenchmarks (argc, argv, { { "TessarineProcessBlock", "TessarineNaiveReference" },
+                                                       { "TessarineInputGuard", "TessarineProcessBlock" } });
 }

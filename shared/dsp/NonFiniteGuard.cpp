@@ -20,15 +20,30 @@ namespace
         return (bitsOf (value) & exponentMask) == exponentMask;
     }
 
-    /** A branch-free scan the compiler vectorises; finite input never goes further. */
+    /** A branch-free scan the compiler vectorises; finite input never goes
+        further. x * 0 is a signed zero for every finite x and a NaN for NaN
+        and both infinities, so one multiply and one OR per sample collect the
+        answer, and the exponent test runs once at the end. Sixteen running
+        ORs keep four vector registers busy rather than one long chain. */
     bool anyNonFinite (const float* samples, int numSamples) noexcept
     {
-        std::uint32_t found = 0;
+        constexpr int lanes = 16;
+        std::uint32_t found[lanes] {};
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
-            found |= (std::uint32_t) isNonFinite (samples[i]);
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                found[k] |= bitsOf (samples[i + k] * 0.0f);
 
-        return found != 0;
+        for (; i < numSamples; ++i)
+            found[0] |= bitsOf (samples[i] * 0.0f);
+
+        std::uint32_t all = 0;
+
+        for (const auto lane : found)
+            all |= lane;
+
+        return (all & exponentMask) == exponentMask;
     }
 }
 

@@ -58,8 +58,9 @@ namespace
 
 TEST (NonFiniteGuard, ZeroesEachBadValueAtEveryPositionAndLeavesTheRestBitForBit)
 {
-    // Lengths around the vector width, so that the scan's tail is covered too.
-    for (const int length : { 1, 3, 4, 5, 7, 8, 9, 511, 512 })
+    // Lengths around the vector width and the scan's sixteen-sample steps, so
+    // that every way into its tail is covered.
+    for (const int length : { 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 511, 512 })
         for (const auto& bad : badValues)
             for (const int position : { 0, length / 2, length - 1 })
                 for (const int channel : { 0, 15 })
