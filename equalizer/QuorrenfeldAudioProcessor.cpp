@@ -119,7 +119,7 @@ QuorrenfeldAudioProcessor::QuorrenfeldAudioProcessor()
 
     // A host may process or reset before it prepares: start prepared for a
     // default rate and block size, with every band designed.
-    prepareRoad (defaultSampleRate, defaultBlockSize);
+    prepareSignalPath (defaultSampleRate, defaultBlockSize);
     QuorrenfeldAudioProcessor::reset();
 }
 
@@ -173,12 +173,12 @@ const juce::String QuorrenfeldAudioProcessor::getName() const { return "Quorrenf
 
 void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    prepareRoad (sampleRate, maximumExpectedSamplesPerBlock);
+    prepareSignalPath (sampleRate, maximumExpectedSamplesPerBlock);
     reset();
     announceParameterValuesToLv2Host (*this);
 }
 
-void QuorrenfeldAudioProcessor::prepareRoad (double sampleRate, int maximumBlockSize)
+void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize)
 {
     // Hosts have been seen to prepare with a rate of 0; the designs divide by it.
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;

@@ -120,7 +120,7 @@ private:
     /** Redesigns all bands when any band parameter changed. Audio side only. */
     void updateFilters() noexcept;
 
-    void prepareRoad (double sampleRate, int maximumBlockSize);
+    void prepareSignalPath (double sampleRate, int maximumBlockSize);
 
     /** Pushes the block into the analyser while an editor is open. Audio thread. */
     void feedAnalyser (SpectrumAnalyser&, const juce::AudioBuffer<float>&) noexcept;

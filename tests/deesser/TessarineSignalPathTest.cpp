@@ -43,13 +43,13 @@ namespace
 
     // The output of one channel in use, as a multiple of its input, for a
     // band gain g: the three-way split summed, or the band alone when monitoring.
-    Complex roadResponse (double f, Edges e, double sr, bool monitor, double g = 1.0)
+    Complex signalPathResponse (double f, Edges e, double sr, bool monitor, double g = 1.0)
     {
         return CrossoverModel::mixedResponse (f, e.lower, e.upper, sr, monitor, g);
     }
 
     //==============================================================================
-    struct Road
+    struct DeEsserUnderTest
     {
         WrapperTypeScope wrapper;
         TessarineAudioProcessor processor;
@@ -82,8 +82,8 @@ namespace
         return a;
     }
 
-    // Runs `signal` through the road in blocks and keeps every output sample.
-    std::vector<std::vector<float>> run (Road& road, const Signal& signal, int totalSamples, int blockSize)
+    // Runs `signal` through the processor in blocks and keeps every output sample.
+    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples, int blockSize)
     {
         std::vector<std::vector<float>> output (numChannels);
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -97,7 +97,7 @@ namespace
                 for (int s = 0; s < n; ++s)
                     buffer.setSample (ch, s, signal (ch, start + s));
 
-            road.process (buffer);
+            path.process (buffer);
 
             for (int ch = 0; ch < numChannels; ++ch)
                 output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
@@ -141,9 +141,9 @@ void PrintTo (const SplitCase& c, std::ostream* os)
     *os << c.sampleRate << " Hz, centre " << c.centre << ", width " << c.width << (c.monitor ? ", monitor" : "");
 }
 
-class RoadWithoutReduction : public testing::TestWithParam<SplitCase> {};
+class SignalPathWithoutReduction : public testing::TestWithParam<SplitCase> {};
 
-TEST_P (RoadWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
+TEST_P (SignalPathWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
 {
     const auto c = GetParam();
     const auto edges = bandEdges (c.centre, c.width, c.sampleRate);
@@ -158,16 +158,16 @@ TEST_P (RoadWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
         if (f >= 0.45 * c.sampleRate)
             continue;
 
-        Road road;
-        road.set ("bandCentre", c.centre);
-        road.set ("bandWidth", c.width);
-        road.set ("threshold", 0.0f);
-        road.set ("monitorBand", c.monitor ? 1.0f : 0.0f);
-        road.processor.prepareToPlay (c.sampleRate, 512);
+        DeEsserUnderTest path;
+        path.set ("bandCentre", c.centre);
+        path.set ("bandWidth", c.width);
+        path.set ("threshold", 0.0f);
+        path.set ("monitorBand", c.monitor ? 1.0f : 0.0f);
+        path.processor.prepareToPlay (c.sampleRate, 512);
 
         const auto signal = sine (f, c.sampleRate, rampedAmplitudes (0.02f));
-        const auto output = run (road, signal, 2 * window, 512);
-        const auto expected = roadResponse (f, edges, c.sampleRate, c.monitor);
+        const auto output = run (path, signal, 2 * window, 512);
+        const auto expected = signalPathResponse (f, edges, c.sampleRate, c.monitor);
 
         for (int ch = 0; ch < numChannels; ch += 5)
         {
@@ -179,7 +179,7 @@ TEST_P (RoadWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bands, RoadWithoutReduction, testing::Values (
+INSTANTIATE_TEST_SUITE_P (Bands, SignalPathWithoutReduction, testing::Values (
     SplitCase { 48000.0, 5000.0f, 1.0f, false },
     SplitCase { 48000.0, 5000.0f, 1.0f, true },
     SplitCase { 44100.0, 2000.0f, 0.1f, false },
@@ -204,9 +204,9 @@ void PrintTo (const CompressionCase& c, std::ostream* os)
         << ", amplitude " << c.amplitude << ", focus " << c.focus << ", azimuth " << c.beamAzimuth;
 }
 
-class RoadCompression : public testing::TestWithParam<CompressionCase> {};
+class SignalPathCompression : public testing::TestWithParam<CompressionCase> {};
 
-TEST_P (RoadCompression, ReducesTheBandByTheLevelAboveThreshold)
+TEST_P (SignalPathCompression, ReducesTheBandByTheLevelAboveThreshold)
 {
     constexpr double sr = 48000.0;
     constexpr int blockSize = 512;
@@ -228,39 +228,39 @@ TEST_P (RoadCompression, ReducesTheBandByTheLevelAboveThreshold)
 
     for (auto monitor : { true, false })
     {
-        Road road;
-        road.set ("bandCentre", c.centre);
-        road.set ("bandWidth", c.width);
-        road.set ("threshold", c.threshold);
-        road.set ("ratio", c.ratio);
-        road.set ("virtualMicFocus", c.focus);
-        road.set ("virtualMicAzimuth", c.beamAzimuth);
-        road.set ("monitorBand", monitor ? 1.0f : 0.0f);
-        road.processor.prepareToPlay (sr, blockSize);
+        DeEsserUnderTest path;
+        path.set ("bandCentre", c.centre);
+        path.set ("bandWidth", c.width);
+        path.set ("threshold", c.threshold);
+        path.set ("ratio", c.ratio);
+        path.set ("virtualMicFocus", c.focus);
+        path.set ("virtualMicAzimuth", c.beamAzimuth);
+        path.set ("monitorBand", monitor ? 1.0f : 0.0f);
+        path.processor.prepareToPlay (sr, blockSize);
 
         const auto signal = sine (f, sr, front);
         const auto window = 4800;
-        const auto output = run (road, signal, 4 * 48000, blockSize);
+        const auto output = run (path, signal, 4 * 48000, blockSize);
 
         for (int ch : { 0, 3, 15 })
         {
             const auto measured = measuredResponse (output[(size_t) ch], signal, ch, f, sr, window);
-            const auto expected = roadResponse (f, edges, sr, monitor, g);
+            const auto expected = signalPathResponse (f, edges, sr, monitor, g);
             EXPECT_NEAR (std::abs (measured - expected), 0.0, 2.0e-3 * std::abs (expected))
                 << "channel " << ch << (monitor ? ", monitor" : "");
 
             if (monitor)
             {
-                EXPECT_NEAR (decibels (std::abs (measured) / std::abs (roadResponse (f, edges, sr, true))), expectedReductionDb, 0.02);
+                EXPECT_NEAR (decibels (std::abs (measured) / std::abs (signalPathResponse (f, edges, sr, true))), expectedReductionDb, 0.02);
             }
         }
 
-        EXPECT_NEAR (road.processor.detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
-        EXPECT_NEAR (road.processor.gainLevel.load(), g, 2.0e-3 * g);
+        EXPECT_NEAR (path.processor.detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
+        EXPECT_NEAR (path.processor.gainLevel.load(), g, 2.0e-3 * g);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Levels, RoadCompression, testing::Values (
+INSTANTIATE_TEST_SUITE_P (Levels, SignalPathCompression, testing::Values (
     CompressionCase { 5000.0f, 1.0f, -25.0f, 4.0f, 0.5f, 0.0f, 0.0f, 1.0 },
     CompressionCase { 3000.0f, 0.5f, -40.0f, 10.0f, 0.1f, 0.0f, 90.0f, 1.0 },     // focus 0 ignores the steering
     CompressionCase { 8000.0f, 2.0f, -30.0f, 2.0f, 0.3f, 100.0f, 0.0f, 1.0 },     // on the beam's axis
@@ -268,16 +268,16 @@ INSTANTIATE_TEST_SUITE_P (Levels, RoadCompression, testing::Values (
     CompressionCase { 5000.0f, 1.0f, -60.0f, 1.0f, 0.5f, 0.0f, 0.0f, 1.0 }));     // ratio 1
 
 //==============================================================================
-TEST (Road, SilenceInGivesSilenceOut)
+TEST (TessarineSignalPath, SilenceInGivesSilenceOut)
 {
     for (auto monitor : { false, true })
     {
-        Road road;
-        road.set ("monitorBand", monitor ? 1.0f : 0.0f);
-        road.set ("virtualMicFocus", 60.0f);
-        road.processor.prepareToPlay (48000.0, 256);
+        DeEsserUnderTest path;
+        path.set ("monitorBand", monitor ? 1.0f : 0.0f);
+        path.set ("virtualMicFocus", 60.0f);
+        path.processor.prepareToPlay (48000.0, 256);
 
-        const auto output = run (road, [] (int, int) { return 0.0f; }, 4096, 256);
+        const auto output = run (path, [] (int, int) { return 0.0f; }, 4096, 256);
 
         for (const auto& channel : output)
             for (auto sample : channel)
@@ -285,13 +285,13 @@ TEST (Road, SilenceInGivesSilenceOut)
     }
 }
 
-TEST (Road, ChannelsAboveTheDetectedOrderStaySilent)
+TEST (TessarineSignalPath, ChannelsAboveTheDetectedOrderStaySilent)
 {
     // Channels above the order carry noise below the detector's threshold.
     for (int order : { 1, 2 })
     {
-        Road road;
-        road.processor.prepareToPlay (48000.0, 256);
+        DeEsserUnderTest path;
+        path.processor.prepareToPlay (48000.0, 256);
 
         const auto used = (order + 1) * (order + 1);
         juce::Random random (order);
@@ -300,8 +300,8 @@ TEST (Road, ChannelsAboveTheDetectedOrderStaySilent)
             return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * (random.nextFloat() - 0.5f);
         };
 
-        const auto output = run (road, signal, 4096, 256);
-        EXPECT_EQ (road.processor.detectedOrder.load(), order);
+        const auto output = run (path, signal, 4096, 256);
+        EXPECT_EQ (path.processor.detectedOrder.load(), order);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -315,24 +315,24 @@ TEST (Road, ChannelsAboveTheDetectedOrderStaySilent)
     }
 }
 
-TEST (Road, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks)
+TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks)
 {
     const auto signal = [] (int ch, int s)
     {
         return (float) (0.4 * std::sin (0.61 * s + 0.3 * ch) + 0.2 * std::sin (0.013 * s) * (1.0 + 0.1 * ch));
     };
-    const auto configure = [] (Road& road, int blockSize)
+    const auto configure = [] (DeEsserUnderTest& path, int blockSize)
     {
-        road.set ("threshold", -40.0f);
-        road.set ("ratio", 8.0f);
-        road.set ("attackTime", 5.0f);
-        road.set ("virtualMicFocus", 70.0f);
-        road.set ("virtualMicAzimuth", 35.0f);
-        road.processor.prepareToPlay (48000.0, blockSize);
+        path.set ("threshold", -40.0f);
+        path.set ("ratio", 8.0f);
+        path.set ("attackTime", 5.0f);
+        path.set ("virtualMicFocus", 70.0f);
+        path.set ("virtualMicAzimuth", 35.0f);
+        path.processor.prepareToPlay (48000.0, blockSize);
     };
 
     constexpr int total = 24000;
-    Road whole, split, oversized;
+    DeEsserUnderTest whole, split, oversized;
     configure (whole, 512);
     configure (split, 512);
     configure (oversized, 256);
@@ -374,20 +374,20 @@ TEST (Road, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks)
     }
 }
 
-TEST (Road, EveryParameterCornerAtEveryRateStaysFinite)
+TEST (TessarineSignalPath, EveryParameterCornerAtEveryRateStaysFinite)
 {
     const double rates[] { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     constexpr int blockSize = 128;
 
-    Road road;
-    auto& parameters = road.processor.getParameters();
+    DeEsserUnderTest path;
+    auto& parameters = path.processor.getParameters();
     const auto signal = [] (int ch, int s) { return (float) (std::sin (0.9 * s + ch) * 0.7 + std::sin (2.7 * s) * 0.3); };
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
 
     for (auto rate : rates)
     {
-        road.processor.prepareToPlay (rate, blockSize);
+        path.processor.prepareToPlay (rate, blockSize);
 
         for (int corner = 0; corner < (1 << 10); ++corner)
         {
@@ -400,7 +400,7 @@ TEST (Road, EveryParameterCornerAtEveryRateStaysFinite)
                     for (int s = 0; s < blockSize; ++s)
                         buffer.setSample (ch, s, signal (ch, block * blockSize + s));
 
-                road.process (buffer);
+                path.process (buffer);
 
                 for (int ch = 0; ch < numChannels; ++ch)
                 {
@@ -411,63 +411,63 @@ TEST (Road, EveryParameterCornerAtEveryRateStaysFinite)
                 }
             }
 
-            ASSERT_TRUE (std::isfinite (road.processor.detectorLevel.load()) && std::isfinite (road.processor.gainLevel.load()));
+            ASSERT_TRUE (std::isfinite (path.processor.detectorLevel.load()) && std::isfinite (path.processor.gainLevel.load()));
         }
     }
 }
 
-TEST (Road, NonFiniteParameterValuesReadAsTheDefaults)
+TEST (TessarineSignalPath, NonFiniteParameterValuesReadAsTheDefaults)
 {
     const float awkward[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity() };
     const auto signal = [] (int ch, int s) { return (float) (0.5 * std::sin (0.65 * s + ch)); };
 
-    Road defaults;
+    DeEsserUnderTest defaults;
     defaults.processor.prepareToPlay (48000.0, 256);
     const auto expected = run (defaults, signal, 8192, 256);
 
     for (auto value : awkward)
     {
-        Road road;
+        DeEsserUnderTest path;
         for (auto* id : parameterIds)
-            road.processor.valueTreeState.getRawParameterValue (id)->store (value);
+            path.processor.valueTreeState.getRawParameterValue (id)->store (value);
 
-        road.processor.prepareToPlay (48000.0, 256);
-        const auto output = run (road, signal, 8192, 256);
+        path.processor.prepareToPlay (48000.0, 256);
+        const auto output = run (path, signal, 8192, 256);
 
         EXPECT_EQ (output, expected) << value;
-        EXPECT_TRUE (std::isfinite (road.processor.detectorLevel.load()));
+        EXPECT_TRUE (std::isfinite (path.processor.detectorLevel.load()));
     }
 }
 
-TEST (Road, DesignsForTheRateGivenToPrepareNotTheReportedOne)
+TEST (TessarineSignalPath, DesignsForTheRateGivenToPrepareNotTheReportedOne)
 {
     const auto edges = [] (double sr) { return bandEdges (5000.0, 1.0, sr); };
     const auto f = 4000.0;
     const auto signal = [] (double sr) { return sine (4000.0, sr, rampedAmplitudes (0.02f)); };
 
-    Road road;
-    road.set ("threshold", 0.0f);
-    road.processor.setRateAndBufferSizeDetails (22050.0, 512);
+    DeEsserUnderTest path;
+    path.set ("threshold", 0.0f);
+    path.processor.setRateAndBufferSizeDetails (22050.0, 512);
 
     for (auto sr : { 48000.0, 96000.0, 44100.0 })
     {
-        road.processor.prepareToPlay (sr, 512);
+        path.processor.prepareToPlay (sr, 512);
         const auto window = (int) (sr / 10.0);
-        const auto output = run (road, signal (sr), 2 * window, 512);
+        const auto output = run (path, signal (sr), 2 * window, 512);
         const auto measured = measuredResponse (output[0], signal (sr), 0, f, sr, window);
 
-        EXPECT_NEAR (std::abs (measured - roadResponse (f, edges (sr), sr, false)), 0.0, 5.0e-4) << sr;
+        EXPECT_NEAR (std::abs (measured - signalPathResponse (f, edges (sr), sr, false)), 0.0, 5.0e-4) << sr;
     }
 }
 
-TEST (Road, SurvivesResetBeforePrepareAndUnusablePreparation)
+TEST (TessarineSignalPath, SurvivesResetBeforePrepareAndUnusablePreparation)
 {
     const auto signal = sine (5000.0, 44100.0, rampedAmplitudes (0.02f));
 
-    Road road;
-    road.processor.reset();
-    const auto unprepared = run (road, signal, 1024, 256);
+    DeEsserUnderTest path;
+    path.processor.reset();
+    const auto unprepared = run (path, signal, 1024, 256);
 
     for (const auto& channel : unprepared)
         for (auto sample : channel)
@@ -478,40 +478,40 @@ TEST (Road, SurvivesResetBeforePrepareAndUnusablePreparation)
     for (auto [rate, block] : { std::pair { 0.0, 0 }, std::pair { std::numeric_limits<double>::quiet_NaN(), -64 },
                                 std::pair { -48000.0, 512 } })
     {
-        Road prepared;
+        DeEsserUnderTest prepared;
         prepared.set ("threshold", 0.0f);
         prepared.processor.prepareToPlay (rate, block);
 
         const auto output = run (prepared, signal, 8820, 2048);
         const auto measured = measuredResponse (output[0], signal, 0, 5000.0, 44100.0, 4410);
-        EXPECT_NEAR (std::abs (measured - roadResponse (5000.0, bandEdges (5000.0, 1.0, 44100.0), 44100.0, false)), 0.0, 5.0e-4);
+        EXPECT_NEAR (std::abs (measured - signalPathResponse (5000.0, bandEdges (5000.0, 1.0, 44100.0), 44100.0, false)), 0.0, 5.0e-4);
     }
 }
 
-TEST (Road, EmptyBlockMovesTheMetersOneStepTowardsZero)
+TEST (TessarineSignalPath, EmptyBlockMovesTheMetersOneStepTowardsZero)
 {
-    Road road;
-    road.set ("threshold", -50.0f);
-    road.processor.prepareToPlay (48000.0, 512);
-    run (road, sine (5000.0, 48000.0, rampedAmplitudes (0.3f)), 48000, 512);
+    DeEsserUnderTest path;
+    path.set ("threshold", -50.0f);
+    path.processor.prepareToPlay (48000.0, 512);
+    run (path, sine (5000.0, 48000.0, rampedAmplitudes (0.3f)), 48000, 512);
 
-    const auto detector = road.processor.detectorLevel.load();
-    const auto gain = road.processor.gainLevel.load();
+    const auto detector = path.processor.detectorLevel.load();
+    const auto gain = path.processor.gainLevel.load();
     ASSERT_GT (detector, 0.01f);
 
     juce::AudioBuffer<float> empty (numChannels, 0);
-    road.process (empty);
+    path.process (empty);
 
     const auto keep = std::exp (-4.0 * 512.0 / 48000.0);   // 1 - meter smoothing
-    EXPECT_NEAR (road.processor.detectorLevel.load(), keep * detector, 1.0e-6);
-    EXPECT_NEAR (road.processor.gainLevel.load(), keep * gain, 1.0e-6);
+    EXPECT_NEAR (path.processor.detectorLevel.load(), keep * detector, 1.0e-6);
+    EXPECT_NEAR (path.processor.gainLevel.load(), keep * gain, 1.0e-6);
 }
 
-TEST (Road, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
+TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 {
-    Road road;
-    road.set ("virtualMicFocus", 100.0f);
-    road.processor.prepareToPlay (48000.0, 512);
+    DeEsserUnderTest path;
+    path.set ("virtualMicFocus", 100.0f);
+    path.processor.prepareToPlay (48000.0, 512);
 
     juce::AudioBuffer<float> block (numChannels, 512), longBlock (numChannels, 2048), empty (numChannels, 0);
     const auto fill = [] (juce::AudioBuffer<float>& b, int usedChannels)
@@ -522,10 +522,10 @@ TEST (Road, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
     };
 
     fill (block, numChannels);
-    road.process (block);
-    ASSERT_EQ (road.processor.detectedOrder.load(), 3);
+    path.process (block);
+    ASSERT_EQ (path.processor.detectedOrder.load(), 3);
 
-    auto* centre = road.processor.valueTreeState.getParameter ("bandCentre");
+    auto* centre = path.processor.valueTreeState.getParameter ("bandCentre");
     auto orders = 0;
 
     {
@@ -534,16 +534,16 @@ TEST (Road, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
         for (int i = 0; i < 40; ++i)
         {
             fill (block, i < 5 ? numChannels : 4);
-            road.process (block);
-            orders |= 1 << road.processor.detectedOrder.load();
+            path.process (block);
+            orders |= 1 << path.processor.detectedOrder.load();
 
             if (i % 7 == 0)
                 centre->setValueNotifyingHost ((float) i / 40.0f);
         }
 
         fill (longBlock, 4);
-        road.process (longBlock);
-        road.process (empty);
+        path.process (longBlock);
+        path.process (empty);
 
         EXPECT_EQ (allocations.count(), 0u);
     }

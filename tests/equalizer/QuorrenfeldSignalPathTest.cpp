@@ -55,7 +55,7 @@ namespace
 }
 
 //==============================================================================
-TEST (ProcessingRoad, OutputGainRampsOverOneBlockThenHolds)
+TEST (QuorrenfeldSignalPath, OutputGainRampsOverOneBlockThenHolds)
 {
     EqualizerUnderTest eq;
     eq.bypassAllBands();
@@ -106,7 +106,7 @@ TEST (ProcessingRoad, OutputGainRampsOverOneBlockThenHolds)
     }
 }
 
-TEST (ProcessingRoad, PrepareAndResetStartWithoutARamp)
+TEST (QuorrenfeldSignalPath, PrepareAndResetStartWithoutARamp)
 {
     EqualizerUnderTest eq;
     eq.bypassAllBands();
@@ -210,7 +210,7 @@ TEST_P (ChannelRouting, BandsReachTheDetectedOrderAndGainReachesEveryChannel)
 
 INSTANTIATE_TEST_SUITE_P (OrdersAndLayouts, ChannelRouting, testing::ValuesIn (routingCases));
 
-TEST (ProcessingRoad, AllGroupsAreFilteredAfterPrepareUntilTheOrderChanges)
+TEST (QuorrenfeldSignalPath, AllGroupsAreFilteredAfterPrepareUntilTheOrderChanges)
 {
     EqualizerUnderTest eq;
     eq.bypassAllBands();
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, DetectorPeriod,
                                            PeriodCase { 48000.0, 16384, 512 }));
 
 //==============================================================================
-TEST (ProcessingRoad, ProcessBlockDoesNotAllocate)
+TEST (QuorrenfeldSignalPath, ProcessBlockDoesNotAllocate)
 {
     EqualizerUnderTest eq;
     for (int band = 0; band < 8; ++band)
@@ -312,7 +312,7 @@ TEST (ProcessingRoad, ProcessBlockDoesNotAllocate)
     }
 }
 
-TEST (ProcessingRoad, ResetDoesNotAllocateWhenThePreparationIsUnchanged)
+TEST (QuorrenfeldSignalPath, ResetDoesNotAllocateWhenThePreparationIsUnchanged)
 {
     EqualizerUnderTest eq;
     eq.processor->prepareToPlay (48000.0, 512);
@@ -472,7 +472,7 @@ TEST_P (NonFiniteParameter, ReadsAsTheParameterDefault)
 
 INSTANTIATE_TEST_SUITE_P (EveryParameterKind, NonFiniteParameter, testing::ValuesIn (badValueCases()));
 
-TEST (ProcessingRoad, TypeValuesOutsideTheSevenDesignAPeak)
+TEST (QuorrenfeldSignalPath, TypeValuesOutsideTheSevenDesignAPeak)
 {
     EqualizerUnderTest odd, peak;
 
@@ -577,7 +577,7 @@ namespace
     }
 }
 
-TEST (ProcessingRoad, DesignsWithAZeroB2OrA2GiveFiniteOutput)
+TEST (QuorrenfeldSignalPath, DesignsWithAZeroB2OrA2GiveFiniteOutput)
 {
     const auto designs = findZeroDesigns();
     std::set<int> typesFound;
@@ -631,7 +631,7 @@ TEST (ProcessingRoad, DesignsWithAZeroB2OrA2GiveFiniteOutput)
 }
 
 //==============================================================================
-TEST (ProcessingRoad, ParameterChangesReachTheAudioThroughTheGlide)
+TEST (QuorrenfeldSignalPath, ParameterChangesReachTheAudioThroughTheGlide)
 {
     EqualizerUnderTest eq;
     eq.bypassAllBands();
@@ -670,7 +670,7 @@ TEST (ProcessingRoad, ParameterChangesReachTheAudioThroughTheGlide)
     EXPECT_LT (peakAfterSettling, 1.0e-3f);
 }
 
-TEST (ProcessingRoad, AnalysersAreFedOnlyWhileEnabled)
+TEST (QuorrenfeldSignalPath, AnalysersAreFedOnlyWhileEnabled)
 {
     EqualizerUnderTest eq;
     eq.bypassAllBands();
@@ -713,7 +713,7 @@ TEST (ProcessingRoad, AnalysersAreFedOnlyWhileEnabled)
     EXPECT_NEAR (post.spectrumDb[64], -20.0f, 0.01f);
 }
 
-TEST (ProcessingRoad, EditorSideRunsAlongsideTheAudioThread)
+TEST (QuorrenfeldSignalPath, EditorSideRunsAlongsideTheAudioThread)
 {
     // The audio thread processes while the message side opens and closes
     // "editors": it sets the time constant, enables feeding, takes frames,
