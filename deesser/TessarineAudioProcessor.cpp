@@ -1,9 +1,12 @@
 #include "TessarineAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "HostPreparation.h"
 #include "Lv2HostAnnouncement.h"
 #include "dsp/NonFiniteGuard.h"
+#include "ParameterState.h"
 #include "ParameterValue.h"
+#include "dsp/AmbisonicOrder.h"
 #include "gui/TessarineAudioProcessorEditor.h"
 
 #include <array>
@@ -22,26 +25,6 @@ namespace
             juce::NormalisableRange<float> (start, end, interval), defaultValue,
             juce::AudioParameterFloatAttributes().withLabel (label));
     }
-
-    // Fallback and range of a float parameter, as the layout declares it.
-    struct Range { float fallback, minimum, maximum; };
-
-    constexpr Range azimuthRange   { 0.0f, -180.0f, 180.0f };
-    constexpr Range elevationRange { 0.0f, -90.0f, 90.0f };
-    constexpr Range focusRange     { 0.0f, 0.0f, 100.0f };
-    constexpr Range centreRange    { 5000.0f, 1000.0f, 14000.0f };
-    constexpr Range widthRange     { 1.0f, 0.1f, 3.0f };
-    constexpr Range thresholdRange { -25.0f, -90.0f, 0.0f };
-    constexpr Range ratioRange     { 4.0f, 1.0f, 20.0f };
-    constexpr Range timeRange      { 40.0f, 5.0f, 250.0f };
-
-    float read (const std::atomic<float>* parameter, Range range) noexcept
-    {
-        return juce::jlimit (range.minimum, range.maximum, readParameter (parameter, range.fallback));
-    }
-
-    constexpr double defaultSampleRate = 44100.0;
-    constexpr int defaultBlockSize = 512;
 
     // Four partial sums, so that the additions need not wait for one another.
     template <typename Sum>
@@ -83,6 +66,17 @@ TessarineAudioProcessor::TessarineAudioProcessor()
     releaseTimeParam         = valueTreeState.getRawParameterValue ("releaseTime");
     monitorBandParam         = valueTreeState.getRawParameterValue ("monitorBand");
 
+    const auto rangeOf = [this] (const char* id) { return ParameterRange::of (*valueTreeState.getParameter (id)); };
+    azimuthRange   = rangeOf ("virtualMicAzimuth");
+    elevationRange = rangeOf ("virtualMicElevation");
+    focusRange     = rangeOf ("virtualMicFocus");
+    centreRange    = rangeOf ("bandCentre");
+    widthRange     = rangeOf ("bandWidth");
+    thresholdRange = rangeOf ("threshold");
+    ratioRange     = rangeOf ("ratio");
+    attackRange    = rangeOf ("attackTime");
+    releaseRange   = rangeOf ("releaseTime");
+
     meterSmoothing = 1.0f - std::exp (-4096.0f / 44100.0f);
 
     for (auto* filter : { &detectorLowPass, &detectorHighPass })
@@ -114,10 +108,8 @@ const juce::String TessarineAudioProcessor::getName() const { return "Tessarine"
 
 void TessarineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // Some hosts report a rate of 0 or an empty block before they know better.
-    const auto sr = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
-    const auto maximumBlock = samplesPerBlock > 0 ? samplesPerBlock : defaultBlockSize;
-    const auto channels = (maxOrder + 1) * (maxOrder + 1);
+    const auto sr = host_preparation::usableSampleRate (sampleRate);
+    const auto maximumBlock = host_preparation::usableBlockSize (samplesPerBlock);
 
     detectorBuffer.setSize (1, maximumBlock);
 
@@ -132,11 +124,7 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 
     meterSmoothing = 1.0f - std::exp (-4.0f * (float) ((double) maximumBlock / sr));
 
-    const auto blockMilliseconds = (float) maximumBlock * 1000.0f / (float) sr;
-    orderDetector.period = juce::jmax (1, (int) std::floor (100.0f / blockMilliseconds));
-    orderDetector.counter = 0;
-
-    gainBuffer.resize ((size_t) maximumBlock);
+    orderDetector.prepare (sr, maximumBlock, 100.0f);
 
     reset();
     announceParameterValuesToLv2Host (*this);
@@ -156,22 +144,20 @@ void TessarineAudioProcessor::reset()
         updateCompressorParameters();
         updateBandFilters();
 
-        virtualMic.update (fractionalOrder(), read (virtualMicAzimuthParam, azimuthRange),
-                           read (virtualMicElevationParam, elevationRange));
+        virtualMic.update (fractionalOrder(), readParameter (virtualMicAzimuthParam, azimuthRange),
+                           readParameter (virtualMicElevationParam, elevationRange));
 
         const auto order = detectedOrder.load();
-        split.reset ((order + 1) * (order + 1));
+        split.reset (channelsForOrder (order));
 
         detectorLowPass->reset (0.0f);
         detectorHighPass->reset (0.0f);
     }
-
-    std::fill (gainBuffer.begin(), gainBuffer.end(), 0.0f);
 }
 
 void TessarineAudioProcessor::prepareFilters (double sampleRate, int maximumBlock)
 {
-    const auto channels = (maxOrder + 1) * (maxOrder + 1);
+    const auto channels = channelsForOrder (maxOrder);
 
     if (channels == preparedChannels && maximumBlock == preparedBlockSize && sampleRate == preparedSampleRate)
         return;
@@ -194,8 +180,8 @@ void TessarineAudioProcessor::prepareFilters (double sampleRate, int maximumBloc
 
 void TessarineAudioProcessor::updateBandFilters() noexcept
 {
-    const auto centre = read (bandCentreParam, centreRange);
-    const auto width = read (bandWidthParam, widthRange);
+    const auto centre = readParameter (bandCentreParam, centreRange);
+    const auto width = readParameter (bandWidthParam, widthRange);
     const auto halfWidth = std::pow (std::sqrt (2.0f), width);
 
     auto lower = centre / halfWidth;
@@ -232,15 +218,15 @@ void TessarineAudioProcessor::updateBandFilters() noexcept
 
 void TessarineAudioProcessor::updateCompressorParameters() noexcept
 {
-    compressor.setThreshold (read (thresholdParam, thresholdRange));
-    compressor.setRatio (read (ratioParam, ratioRange));
-    compressor.setAttackTime (read (attackTimeParam, timeRange));
-    compressor.setReleaseTime (read (releaseTimeParam, timeRange));
+    compressor.setThreshold (readParameter (thresholdParam, thresholdRange));
+    compressor.setRatio (readParameter (ratioParam, ratioRange));
+    compressor.setAttackTime (readParameter (attackTimeParam, attackRange));
+    compressor.setReleaseTime (readParameter (releaseTimeParam, releaseRange));
 }
 
 float TessarineAudioProcessor::fractionalOrder() const noexcept
 {
-    return read (virtualMicFocusParam, focusRange) / 100.0f * (float) detectedOrder.load();
+    return readParameter (virtualMicFocusParam, focusRange) / 100.0f * (float) detectedOrder.load();
 }
 
 void TessarineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -292,7 +278,7 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     const auto previousOrder = detectedOrder.load();
     detectedOrder = orderDetector.process (buffer);
     const auto order = detectedOrder.load();
-    const auto ch = juce::jmin (ins, (order + 1) * (order + 1));
+    const auto ch = juce::jmin (ins, channelsForOrder (order));
 
     // The crossover restarts from silence on the channels of a new order.
     if (order != previousOrder)
@@ -310,8 +296,8 @@ const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<
 
     // Detector: the beam, band-passed, its level and the per-sample gains.
     detectorBuffer.clear (0, 0, n);
-    virtualMic.process (buffer, read (virtualMicAzimuthParam, azimuthRange),
-                        read (virtualMicElevationParam, elevationRange), fractionalOrder(), detectorBuffer);
+    virtualMic.process (buffer, readParameter (virtualMicAzimuthParam, azimuthRange),
+                        readParameter (virtualMicElevationParam, elevationRange), fractionalOrder(), detectorBuffer);
 
     {
         auto detectorBlock = juce::dsp::AudioBlock<float> (detectorBuffer).getSubBlock (0, (size_t) n);
@@ -327,7 +313,7 @@ const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<
     const auto detectorRms = n > 0 ? (float) std::sqrt (detectorSquares / n) : 0.0f;
     detectorLevel = (1.0f - a) * detectorLevel.load() + a * detectorRms;
 
-    compressor.process (detector, n, gainBuffer.data());
+    compressor.process (detector, n);
     const auto* gains = compressor.getSampleGains().data();
 
     const auto gainSquares = sumOfSquares<float> (gains, n);
@@ -359,17 +345,15 @@ void TessarineAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void TessarineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = valueTreeState.copyState();
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    parameter_state::write (valueTreeState.copyState(), destData);
 }
 
 void TessarineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (valueTreeState.state.getType()))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto restored = parameter_state::read (data, sizeInBytes, valueTreeState.state.getType());
+
+    if (restored.isValid())
+        valueTreeState.replaceState (restored);
 
     announceParameterValuesToLv2Host (*this);
 }

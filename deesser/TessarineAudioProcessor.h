@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterValue.h"
 #include "dsp/Compressor.h"
 #include "dsp/InputOrderDetector.h"
 #include "dsp/MonoIirFilter.h"
@@ -78,6 +79,10 @@ private:
     std::atomic<float>* releaseTimeParam = nullptr;
     std::atomic<float>* monitorBandParam = nullptr;
 
+    // Defaults and limits of the float parameters, read from the layout.
+    ParameterRange azimuthRange {}, elevationRange {}, focusRange {}, centreRange {}, widthRange {},
+                   thresholdRange {}, ratioRange {}, attackRange {}, releaseRange {};
+
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     int preparedChannels = 0;
@@ -93,7 +98,6 @@ private:
 
     Compressor compressor;
     VirtualMic virtualMic { maxOrder };
-    std::vector<float> gainBuffer;
     InputOrderDetector orderDetector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)

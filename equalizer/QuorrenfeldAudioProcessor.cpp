@@ -1,9 +1,12 @@
 #include "QuorrenfeldAudioProcessor.h"
 
 #include "AmbisonicBusProperties.h"
+#include "HostPreparation.h"
 #include "Lv2HostAnnouncement.h"
 #include "dsp/NonFiniteGuard.h"
+#include "ParameterState.h"
 #include "ParameterValue.h"
+#include "dsp/AmbisonicOrder.h"
 #include "dsp/BandDesign.h"
 #include "gui/QuorrenfeldAudioProcessorEditor.h"
 
@@ -34,8 +37,7 @@ namespace
 
     float defaultValueOf (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
     {
-        auto* parameter = parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+        return ParameterRange::of (*parameters.getParameter (id)).fallback;
     }
 
     /** Truncates toward zero. The value is finite here; the clamp keeps the
@@ -46,10 +48,9 @@ namespace
         return (int) juce::jlimit (-1024.0f, 1024.0f, value);
     }
 
-    /** Four-channel groups that hold the channels of an ambisonic order. */
     int groupsForOrder (int order) noexcept
     {
-        return (int) std::ceil ((double) ((order + 1) * (order + 1)) * 0.25);
+        return MultichannelIirFilter::groupsFor (channelsForOrder (order));
     }
 
     /** Exact float test on purpose: the cached value follows every change. */
@@ -119,7 +120,7 @@ QuorrenfeldAudioProcessor::QuorrenfeldAudioProcessor()
 
     // A host may process or reset before it prepares: start prepared for a
     // default rate and block size, with every band designed.
-    prepareSignalPath (defaultSampleRate, defaultBlockSize);
+    prepareSignalPath (host_preparation::fallbackSampleRate, host_preparation::fallbackBlockSize);
     QuorrenfeldAudioProcessor::reset();
 }
 
@@ -180,12 +181,10 @@ void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExp
 
 void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize)
 {
-    // Hosts have been seen to prepare with a rate of 0; the designs divide by it.
-    const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
-    const auto blockSize = maximumBlockSize > 0 ? maximumBlockSize : defaultBlockSize;
+    const auto rate = host_preparation::usableSampleRate (sampleRate);
+    const auto blockSize = host_preparation::usableBlockSize (maximumBlockSize);
 
     currentSampleRate.store (rate);
-    preparedBlockSize = blockSize;
 
     const auto groups = groupsForOrder (maxOrder);
 
@@ -199,9 +198,7 @@ void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximu
     preAnalyser.prepare (rate);
     postAnalyser.prepare (rate);
 
-    const auto blockMilliseconds = (float) blockSize * 1000.0f / (float) rate;
-    orderDetector.counter = 0;
-    orderDetector.period = juce::jmax (1, (int) std::floor (200.0f / blockMilliseconds));
+    orderDetector.prepare (rate, blockSize, 200.0f);
 
     redesignPending = true;
 }
@@ -414,18 +411,17 @@ void QuorrenfeldAudioProcessor::getStateInformation (juce::MemoryBlock& destData
         return parameters.copyState();
     }();
 
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    parameter_state::write (state, destData);
 }
 
 void QuorrenfeldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto restored = parameter_state::read (data, sizeInBytes, parameters.state.getType());
 
     const juce::ScopedLock lock (parameterTreeLock);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (restored.isValid())
+        parameters.replaceState (restored);
 
     valueRebinder.rebind();
     announceParameterValuesToLv2Host (*this);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostPreparation.h"
 #include "dsp/InputOrderDetector.h"
 #include "dsp/MultichannelIirFilter.h"
 #include "dsp/SpectrumAnalyser.h"
@@ -82,8 +83,8 @@ public:
     // Shared with the editor. The analysers' frame hand-off is described in
     // SpectrumAnalyser.h; the audio thread feeds them only while
     // analysersEnabled is set.
-    SpectrumAnalyser preAnalyser { defaultSampleRate };
-    SpectrumAnalyser postAnalyser { defaultSampleRate };
+    SpectrumAnalyser preAnalyser { host_preparation::fallbackSampleRate };
+    SpectrumAnalyser postAnalyser { host_preparation::fallbackSampleRate };
     std::unique_ptr<float[]> preSpectrum, postSpectrum; // SpectrumAnalyser::frameSize each, message thread only
     std::atomic<bool> analysersEnabled { false };
 
@@ -93,7 +94,7 @@ public:
         the analysers. */
     std::atomic<bool> analysersFeeding { false };
     std::atomic<int> detectedOrder { 3 };
-    std::atomic<double> currentSampleRate { defaultSampleRate };
+    std::atomic<double> currentSampleRate { host_preparation::fallbackSampleRate };
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -103,9 +104,6 @@ private:
     std::atomic<float>* outputGainParam = nullptr;
 
     //==============================================================================
-    static constexpr double defaultSampleRate = 44100.0;
-    static constexpr int defaultBlockSize = 512;
-
     /** One band's parameter values, with non-finite values replaced by the
         parameter's default. */
     struct BandInputs
@@ -129,7 +127,6 @@ private:
     float outputGainDefault = 0.0f;
 
     const int maxOrder = 3;
-    int preparedBlockSize = defaultBlockSize;
 
     std::array<float, maxBands> cachedFrequency {}, cachedQ {}, cachedGainDb {}, cachedGain {};
     std::array<int, maxBands> cachedType {};

@@ -1,5 +1,7 @@
 #include "SphericalHarmonics.h"
 
+#include "dsp/AmbisonicOrder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <boost/math/special_functions/legendre.hpp>
@@ -62,7 +64,7 @@ void computeSphericalHarmonics (float azimuthDegrees, float elevationDegrees, in
                                 std::vector<float>& harmonics) noexcept
 {
     order = juce::jmax (0, order);
-    harmonics.resize ((size_t) ((order + 1) * (order + 1)));
+    harmonics.resize ((size_t) channelsForOrder (order));
 
     const auto azimuth = degreesToRadians (finiteOrZero (azimuthDegrees));
     const auto elevation = degreesToRadians (finiteOrZero (elevationDegrees));
@@ -86,7 +88,7 @@ void computeSphericalHarmonics (float azimuthDegrees, float elevationDegrees, in
 
 void convertSn3dToN3d (std::vector<float>& harmonics, int order) noexcept
 {
-    const auto count = juce::jmin ((int) harmonics.size(), (order + 1) * (order + 1));
+    const auto count = juce::jmin ((int) harmonics.size(), channelsForOrder (order));
 
     for (int i = 0; i < count; ++i)
         harmonics[(size_t) i] *= std::sqrt ((float) (2 * channelOrder (i) + 1));

@@ -9,11 +9,6 @@ namespace
     // Samples mixed per pass into a table on the stack, then spread over the
     // output channels while the table is still in the first-level cache.
     constexpr int mixRunLength = 64;
-
-    int groupsFor (int channels) noexcept
-    {
-        return (channels + lanesPerGroup - 1) / lanesPerGroup;
-    }
 }
 
 ThreeWaySplit::EdgeDesign ThreeWaySplit::designEdge (float frequency, float sampleRate) noexcept
@@ -44,7 +39,7 @@ void ThreeWaySplit::prepare (double sampleRate, int maximumBlockSize, int numCha
     preparedChannels = juce::jmax (0, numChannels);
     preparedBlockSize = juce::jmax (0, maximumBlockSize);
 
-    const auto groups = groupsFor (preparedChannels);
+    const auto groups = MultichannelIirFilter::groupsFor (preparedChannels);
 
     for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
                           highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
@@ -109,14 +104,14 @@ void ThreeWaySplit::reset (int numChannels) noexcept
     for (auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
                           highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
     {
-        filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, groupsFor (juce::jmax (0, numChannels)));
+        filter->activeGroups = juce::jmin ((int) filter->spec.numChannels, MultichannelIirFilter::groupsFor (juce::jmax (0, numChannels)));
         filter->reset();
     }
 }
 
 juce::dsp::AudioBlock<ThreeWaySplit::Register> ThreeWaySplit::used (const WorkBuffer& buffer) const noexcept
 {
-    return buffer.block.getSubsetChannelBlock (0, (size_t) groupsFor (channelsInUse))
+    return buffer.block.getSubsetChannelBlock (0, (size_t) MultichannelIirFilter::groupsFor (channelsInUse))
                        .getSubBlock (0, (size_t) samplesInUse);
 }
 
@@ -187,7 +182,7 @@ void ThreeWaySplit::mixInto (juce::AudioBuffer<float>& output, const float* band
     const auto band = used (bandBuffer);
     const auto high = used (highBuffer);
 
-    for (int g = 0; g < groupsFor (mixedChannels); ++g)
+    for (int g = 0; g < MultichannelIirFilter::groupsFor (mixedChannels); ++g)
     {
         const auto* lowGroup = low.getChannelPointer ((size_t) g);
         const auto* bandGroup = band.getChannelPointer ((size_t) g);

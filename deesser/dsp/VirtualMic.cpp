@@ -1,6 +1,7 @@
 #include "VirtualMic.h"
 
 #include "SphericalHarmonics.h"
+#include "dsp/AmbisonicOrder.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@ namespace
 {
     size_t channelCount (int order) noexcept
     {
-        return (size_t) ((order + 1) * (order + 1));
+        return (size_t) channelsForOrder (order);
     }
 
     // The tolerance of JUCE's addFromWithRamp: absolutely the smallest normal

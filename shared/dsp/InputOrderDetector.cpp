@@ -22,6 +22,14 @@ namespace
     }
 }
 
+void InputOrderDetector::prepare (double sampleRate, int maximumBlockSize, float intervalMilliseconds) noexcept
+{
+    // In single precision, as the periods have always been computed.
+    const auto blockMilliseconds = (float) maximumBlockSize * 1000.0f / (float) sampleRate;
+    period = juce::jmax (1, (int) std::floor (intervalMilliseconds / blockMilliseconds));
+    counter = 0;
+}
+
 int InputOrderDetector::process (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();

@@ -393,7 +393,7 @@ void MultichannelIirFilter::processInSeries (MultichannelIirFilter* const* filte
     if (numSamples <= 0)
         return;
 
-    const auto bufferGroups = (int) std::ceil (numChannels * 0.25);
+    const auto bufferGroups = groupsFor (numChannels);
     auto& holder = *filters[0];
     auto groups = 0;
 

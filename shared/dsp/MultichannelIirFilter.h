@@ -30,6 +30,12 @@ public:
     using Register = juce::dsp::SIMDRegister<float>;
     static constexpr int lanesPerGroup = 4;
 
+    /** The four-channel groups that hold a number of channels. */
+    static constexpr int groupsFor (int numChannels) noexcept
+    {
+        return (numChannels + lanesPerGroup - 1) / lanesPerGroup;
+    }
+
     /** Filters channels that are already interleaved, four to a register:
         sample s of group g holds channels 4g to 4g + 3. Reads `source` and
         writes `destination`, which may be the same block, over their common
