@@ -126,11 +126,7 @@ bool TessarineAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void TessarineAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds();
-    area.removeFromTop (10);
-    area.removeFromLeft (10);
-    area.removeFromRight (10);
-    area.removeFromBottom (lookAndFeel.titleStripHeight);
+    auto area = lookAndFeel.editorContentArea (getLocalBounds());
 
     levelMeter.setBounds (area.removeFromLeft (35).withTrimmedRight (5));
     gainMeter.setBounds (area.removeFromRight (35).withTrimmedLeft (5));
@@ -179,7 +175,7 @@ void TessarineAudioProcessorEditor::resized()
         layOutRow (inner.removeFromTop (20), columnWidth, lastWidth, { &azimuthLabel, &elevationLabel, &focusLabel });
     }
 
-    orderDisplay.setBounds (10, getHeight() - lookAndFeel.titleStripHeight + 5, 30, 30);
+    orderDisplay.setBounds (lookAndFeel.orderDisplayArea (getLocalBounds()));
 }
 
 int TessarineAudioProcessorEditor::getControlParameterIndex (juce::Component& component)

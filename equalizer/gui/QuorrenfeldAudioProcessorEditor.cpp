@@ -105,11 +105,7 @@ bool QuorrenfeldAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 void QuorrenfeldAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds();
-    area.removeFromLeft (10);
-    area.removeFromRight (10);
-    area.removeFromBottom (lookAndFeel.titleStripHeight);
-    area.removeFromTop (10);
+    auto area = lookAndFeel.editorContentArea (getLocalBounds());
 
     auto gainRow = area.removeFromBottom (25);
     outputGainLabel.setBounds (gainRow.removeFromLeft (50));
@@ -125,7 +121,7 @@ void QuorrenfeldAudioProcessorEditor::resized()
     graphBounds = area;
     graph->setBounds (graphBounds);
 
-    orderDisplay.setBounds (10, getHeight() - lookAndFeel.titleStripHeight + 5, 30, 30);
+    orderDisplay.setBounds (lookAndFeel.orderDisplayArea (getLocalBounds()));
 }
 
 int QuorrenfeldAudioProcessorEditor::getControlParameterIndex (juce::Component& control)

@@ -91,3 +91,17 @@ void KelvraLookAndFeel::drawPanelShadow (juce::Graphics& g, juce::Rectangle<int>
                                cornerSize, cornerSize, true, true, true, true);
     dropShadow.drawForPath (g, panel);
 }
+
+juce::Rectangle<int> KelvraLookAndFeel::editorContentArea (juce::Rectangle<int> localBounds) const
+{
+    localBounds.removeFromTop (10);
+    localBounds.removeFromLeft (10);
+    localBounds.removeFromRight (10);
+    localBounds.removeFromBottom (titleStripHeight);
+    return localBounds;
+}
+
+juce::Rectangle<int> KelvraLookAndFeel::orderDisplayArea (juce::Rectangle<int> localBounds) const
+{
+    return { localBounds.getX() + 10, localBounds.getBottom() - titleStripHeight + 5, 30, 30 };
+}

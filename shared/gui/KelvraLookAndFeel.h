@@ -61,6 +61,14 @@ public:
     /** Draws dropShadow for a rounded rectangle; the shape itself is not drawn. */
     void drawPanelShadow (juce::Graphics&, juce::Rectangle<int> area, float cornerSize) const;
 
+    /** An editor's room for its controls: its local bounds less 10 pixels at
+        the top, left and right and the title strip at the bottom. */
+    juce::Rectangle<int> editorContentArea (juce::Rectangle<int> localBounds) const;
+
+    /** Where an editor puts its order display: 30 x 30 at the left of the
+        title strip, 10 pixels in and 5 down. */
+    juce::Rectangle<int> orderDisplayArea (juce::Rectangle<int> localBounds) const;
+
 private:
     juce::Typeface::Ptr regularTypeface;
 
