@@ -66,6 +66,7 @@ function(kelvra_add_plugin target)
         JucePlugin_LV2URI="${ARG_LV2URI}")
 
     target_link_libraries(${target} PRIVATE kelvra_shared)
+    kelvra_use_project_warnings(${target})
 
     # JUCE's own POST_BUILD step, added by juce_add_plugin above, writes the
     # .ttl files first; steps of one target run in the order they were added.

@@ -182,7 +182,7 @@ void QuorrenfeldAudioProcessor::prepareToPlay (double sampleRate, int maximumExp
 void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximumBlockSize)
 {
     const auto rate = host_preparation::usableSampleRate (sampleRate);
-    const auto blockSize = host_preparation::usableBlockSize (maximumBlockSize);
+    const auto maximumBlock = host_preparation::usableBlockSize (maximumBlockSize);
 
     currentSampleRate.store (rate);
 
@@ -190,7 +190,7 @@ void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximu
 
     for (auto& filter : bandFilters)
     {
-        filter->spec = { rate, (juce::uint32) blockSize, (juce::uint32) groups };
+        filter->spec = { rate, (juce::uint32) maximumBlock, (juce::uint32) groups };
         filter->activeGroups = groups;
         filter->reset();
     }
@@ -198,7 +198,7 @@ void QuorrenfeldAudioProcessor::prepareSignalPath (double sampleRate, int maximu
     preAnalyser.prepare (rate);
     postAnalyser.prepare (rate);
 
-    orderDetector.prepare (rate, blockSize, 200.0f);
+    orderDetector.prepare (rate, maximumBlock, 200.0f);
 
     redesignPending = true;
 }

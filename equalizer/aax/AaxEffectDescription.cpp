@@ -4,8 +4,6 @@
  #define JucePlugin_AAXDisableAudioSuite 0
 #endif
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 juce::Array<juce::AudioChannelSet> aaxClientStemFormats()
 {
     using Set = juce::AudioChannelSet;
@@ -41,7 +39,7 @@ AaxEffectDescription describeAaxEffect (const juce::Array<juce::AudioChannelSet>
     int numMeters = 0;
 
     for (auto* parameter : probe->getParameters())
-        if ((parameter->getCategory() & 0xffff0000) == (juce::AudioProcessorParameter::inputMeter & 0xffff0000))
+        if (((unsigned) parameter->getCategory() & 0xffff0000u) == ((unsigned) juce::AudioProcessorParameter::inputMeter & 0xffff0000u))
             ++numMeters;
 
     const auto hasInput = probe->getBusCount (true) > 0;

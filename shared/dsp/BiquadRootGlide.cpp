@@ -20,12 +20,12 @@ void BiquadRootGlide::endGlide() noexcept
     rampActive = false;
 }
 
-size_t BiquadRootGlide::takeOrderAndSet (const float* values, size_t numValues, size_t currentOrder) noexcept
+size_t BiquadRootGlide::takeOrderAndSet (const float* values, size_t count, size_t currentOrder) noexcept
 {
-    if (numValues == 0 || ! isFiniteSet (values, (int) numValues))
+    if (count == 0 || ! isFiniteSet (values, (int) count))
         return currentOrder;
 
-    const auto newOrder = (numValues - 1) / 2;
+    const auto newOrder = (count - 1) / 2;
 
     if (newOrder >= 1 && (int) (2 * newOrder + 1) <= maxNumValues)
         takeWithoutGlide (values, (int) (2 * newOrder + 1));

@@ -35,7 +35,7 @@ public:
         value that is not finite is refused and `currentOrder` returned. Orders
         outside one to three are returned but not taken: the filters leave the
         samples alone then. */
-    size_t takeOrderAndSet (const float* values, size_t numValues, size_t currentOrder) noexcept;
+    size_t takeOrderAndSet (const float* values, size_t count, size_t currentOrder) noexcept;
 
     /** The change test, once per process call: a set that differs from the
         target by exact comparison becomes the target, and a fresh glide of
