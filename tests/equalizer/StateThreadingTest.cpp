@@ -249,8 +249,10 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
     const auto before = processor.parameters.getRawParameterValue ("EQ3_dBgain")->load();
     const auto start = mouse::centreOf (handle);
     mouse::drag (handle, start, start + juce::Point<float> (0.0f, before > 0.0f ? 30.0f : -30.0f));
+    // The handle sits on whole pixels, so the change may be off by one pixel's worth.
+    constexpr auto decibelsPerPixel = 48.0f / 220.0f;
     EXPECT_NEAR (std::abs (processor.parameters.getRawParameterValue ("EQ3_dBgain")->load() - before),
-                 30.0f / 220.0f * 48.0f, 0.2f);
+                 30.0f * decibelsPerPixel, decibelsPerPixel + 1.0e-3f);
 
     editor.reset();
     EXPECT_FALSE (processor.analysersEnabled.load());
