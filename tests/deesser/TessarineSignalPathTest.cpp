@@ -1,8 +1,7 @@
-#include "TessarineAudioProcessor.h"
-
 #include "AllocationCounter.h"
 #include "CrossoverModel.h"
-#include "WrapperTypeScope.h"
+#include "DeEsserUnderTest.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -47,22 +46,6 @@ namespace
     {
         return CrossoverModel::mixedResponse (f, e.lower, e.upper, sr, monitor, g);
     }
-
-    //==============================================================================
-    struct DeEsserUnderTest
-    {
-        WrapperTypeScope wrapper;
-        TessarineAudioProcessor processor;
-        juce::MidiBuffer midi;
-
-        void set (const char* id, float value)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-
-        void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
-    };
 
     using Signal = std::function<float (int channel, int sample)>;
 
@@ -163,7 +146,7 @@ TEST_P (SignalPathWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
         path.set ("bandWidth", c.width);
         path.set ("threshold", 0.0f);
         path.set ("monitorBand", c.monitor ? 1.0f : 0.0f);
-        path.processor.prepareToPlay (c.sampleRate, 512);
+        path.processor->prepareToPlay (c.sampleRate, 512);
 
         const auto signal = sine (f, c.sampleRate, rampedAmplitudes (0.02f));
         const auto output = run (path, signal, 2 * window, 512);
@@ -236,7 +219,7 @@ TEST_P (SignalPathCompression, ReducesTheBandByTheLevelAboveThreshold)
         path.set ("virtualMicFocus", c.focus);
         path.set ("virtualMicAzimuth", c.beamAzimuth);
         path.set ("monitorBand", monitor ? 1.0f : 0.0f);
-        path.processor.prepareToPlay (sr, blockSize);
+        path.processor->prepareToPlay (sr, blockSize);
 
         const auto signal = sine (f, sr, front);
         const auto window = 4800;
@@ -255,8 +238,8 @@ TEST_P (SignalPathCompression, ReducesTheBandByTheLevelAboveThreshold)
             }
         }
 
-        EXPECT_NEAR (path.processor.detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
-        EXPECT_NEAR (path.processor.gainLevel.load(), g, 2.0e-3 * g);
+        EXPECT_NEAR (path.processor->detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
+        EXPECT_NEAR (path.processor->gainLevel.load(), g, 2.0e-3 * g);
     }
 }
 
@@ -275,7 +258,7 @@ TEST (TessarineSignalPath, SilenceInGivesSilenceOut)
         DeEsserUnderTest path;
         path.set ("monitorBand", monitor ? 1.0f : 0.0f);
         path.set ("virtualMicFocus", 60.0f);
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
 
         const auto output = run (path, [] (int, int) { return 0.0f; }, 4096, 256);
 
@@ -291,17 +274,17 @@ TEST (TessarineSignalPath, ChannelsAboveTheDetectedOrderStaySilent)
     for (int order : { 1, 2 })
     {
         DeEsserUnderTest path;
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
 
         const auto used = (order + 1) * (order + 1);
         juce::Random random (order);
         const auto signal = [&] (int ch, int s)
         {
-            return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * (random.nextFloat() - 0.5f);
+            return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * test_signals::halfNoise (random);
         };
 
         const auto output = run (path, signal, 4096, 256);
-        EXPECT_EQ (path.processor.detectedOrder.load(), order);
+        EXPECT_EQ (path.processor->detectedOrder.load(), order);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -328,7 +311,7 @@ TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks
         path.set ("attackTime", 5.0f);
         path.set ("virtualMicFocus", 70.0f);
         path.set ("virtualMicAzimuth", 35.0f);
-        path.processor.prepareToPlay (48000.0, blockSize);
+        path.processor->prepareToPlay (48000.0, blockSize);
     };
 
     constexpr int total = 24000;
@@ -362,7 +345,7 @@ TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks
         start += n;
     }
 
-    EXPECT_LT (whole.processor.gainLevel.load(), 0.5f);   // the band was being reduced
+    EXPECT_LT (whole.processor->gainLevel.load(), 0.5f);   // the band was being reduced
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -380,14 +363,14 @@ TEST (TessarineSignalPath, EveryParameterCornerAtEveryRateStaysFinite)
     constexpr int blockSize = 128;
 
     DeEsserUnderTest path;
-    auto& parameters = path.processor.getParameters();
+    auto& parameters = path.processor->getParameters();
     const auto signal = [] (int ch, int s) { return (float) (std::sin (0.9 * s + ch) * 0.7 + std::sin (2.7 * s) * 0.3); };
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
 
     for (auto rate : rates)
     {
-        path.processor.prepareToPlay (rate, blockSize);
+        path.processor->prepareToPlay (rate, blockSize);
 
         for (int corner = 0; corner < (1 << 10); ++corner)
         {
@@ -411,7 +394,7 @@ TEST (TessarineSignalPath, EveryParameterCornerAtEveryRateStaysFinite)
                 }
             }
 
-            ASSERT_TRUE (std::isfinite (path.processor.detectorLevel.load()) && std::isfinite (path.processor.gainLevel.load()));
+            ASSERT_TRUE (std::isfinite (path.processor->detectorLevel.load()) && std::isfinite (path.processor->gainLevel.load()));
         }
     }
 }
@@ -423,20 +406,20 @@ TEST (TessarineSignalPath, NonFiniteParameterValuesReadAsTheDefaults)
     const auto signal = [] (int ch, int s) { return (float) (0.5 * std::sin (0.65 * s + ch)); };
 
     DeEsserUnderTest defaults;
-    defaults.processor.prepareToPlay (48000.0, 256);
+    defaults.processor->prepareToPlay (48000.0, 256);
     const auto expected = run (defaults, signal, 8192, 256);
 
     for (auto value : awkward)
     {
         DeEsserUnderTest path;
         for (auto* id : parameterIds)
-            path.processor.valueTreeState.getRawParameterValue (id)->store (value);
+            path.raw (id).store (value);
 
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
         const auto output = run (path, signal, 8192, 256);
 
         EXPECT_EQ (output, expected) << value;
-        EXPECT_TRUE (std::isfinite (path.processor.detectorLevel.load()));
+        EXPECT_TRUE (std::isfinite (path.processor->detectorLevel.load()));
     }
 }
 
@@ -448,11 +431,11 @@ TEST (TessarineSignalPath, DesignsForTheRateGivenToPrepareNotTheReportedOne)
 
     DeEsserUnderTest path;
     path.set ("threshold", 0.0f);
-    path.processor.setRateAndBufferSizeDetails (22050.0, 512);
+    path.processor->setRateAndBufferSizeDetails (22050.0, 512);
 
     for (auto sr : { 48000.0, 96000.0, 44100.0 })
     {
-        path.processor.prepareToPlay (sr, 512);
+        path.processor->prepareToPlay (sr, 512);
         const auto window = (int) (sr / 10.0);
         const auto output = run (path, signal (sr), 2 * window, 512);
         const auto measured = measuredResponse (output[0], signal (sr), 0, f, sr, window);
@@ -466,7 +449,7 @@ TEST (TessarineSignalPath, SurvivesResetBeforePrepareAndUnusablePreparation)
     const auto signal = sine (5000.0, 44100.0, rampedAmplitudes (0.02f));
 
     DeEsserUnderTest path;
-    path.processor.reset();
+    path.processor->reset();
     const auto unprepared = run (path, signal, 1024, 256);
 
     for (const auto& channel : unprepared)
@@ -480,7 +463,7 @@ TEST (TessarineSignalPath, SurvivesResetBeforePrepareAndUnusablePreparation)
     {
         DeEsserUnderTest prepared;
         prepared.set ("threshold", 0.0f);
-        prepared.processor.prepareToPlay (rate, block);
+        prepared.processor->prepareToPlay (rate, block);
 
         const auto output = run (prepared, signal, 8820, 2048);
         const auto measured = measuredResponse (output[0], signal, 0, 5000.0, 44100.0, 4410);
@@ -492,26 +475,26 @@ TEST (TessarineSignalPath, EmptyBlockMovesTheMetersOneStepTowardsZero)
 {
     DeEsserUnderTest path;
     path.set ("threshold", -50.0f);
-    path.processor.prepareToPlay (48000.0, 512);
+    path.processor->prepareToPlay (48000.0, 512);
     run (path, sine (5000.0, 48000.0, rampedAmplitudes (0.3f)), 48000, 512);
 
-    const auto detector = path.processor.detectorLevel.load();
-    const auto gain = path.processor.gainLevel.load();
+    const auto detector = path.processor->detectorLevel.load();
+    const auto gain = path.processor->gainLevel.load();
     ASSERT_GT (detector, 0.01f);
 
     juce::AudioBuffer<float> empty (numChannels, 0);
     path.process (empty);
 
     const auto keep = std::exp (-4.0 * 512.0 / 48000.0);   // 1 - meter smoothing
-    EXPECT_NEAR (path.processor.detectorLevel.load(), keep * detector, 1.0e-6);
-    EXPECT_NEAR (path.processor.gainLevel.load(), keep * gain, 1.0e-6);
+    EXPECT_NEAR (path.processor->detectorLevel.load(), keep * detector, 1.0e-6);
+    EXPECT_NEAR (path.processor->gainLevel.load(), keep * gain, 1.0e-6);
 }
 
 TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 {
     DeEsserUnderTest path;
     path.set ("virtualMicFocus", 100.0f);
-    path.processor.prepareToPlay (48000.0, 512);
+    path.processor->prepareToPlay (48000.0, 512);
 
     juce::AudioBuffer<float> block (numChannels, 512), longBlock (numChannels, 2048), empty (numChannels, 0);
     const auto fill = [] (juce::AudioBuffer<float>& b, int usedChannels)
@@ -523,9 +506,9 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 
     fill (block, numChannels);
     path.process (block);
-    ASSERT_EQ (path.processor.detectedOrder.load(), 3);
+    ASSERT_EQ (path.processor->detectedOrder.load(), 3);
 
-    auto* centre = path.processor.valueTreeState.getParameter ("bandCentre");
+    auto* centre = path.processor->valueTreeState.getParameter ("bandCentre");
     auto orders = 0;
 
     {
@@ -535,7 +518,7 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
         {
             fill (block, i < 5 ? numChannels : 4);
             path.process (block);
-            orders |= 1 << path.processor.detectedOrder.load();
+            orders |= 1 << path.processor->detectedOrder.load();
 
             if (i % 7 == 0)
                 centre->setValueNotifyingHost ((float) i / 40.0f);
