@@ -1,3 +1,5 @@
+#include "../shared/RootGlideReference.h"
+
 #include "AllocationCounter.h"
 #include "CrossoverModel.h"
 #include "DeEsserUnderTest.h"
@@ -533,3 +535,165 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 
     EXPECT_EQ (orders, (1 << 3) | (1 << 1));   // the order changed inside the counted blocks
 }
+
+//==============================================================================
+namespace
+{
+    namespace ref = RootGlideReference;
+
+    /** One detector section in double precision: a biquad whose set glides
+        by its roots, straight from the set it held to a new one, for
+        `glideLength` samples after the change. */
+    struct GlidingSection
+    {
+        GlidingSection (const ref::Set& set, int glideLength)
+            : target (set), from (ref::rootsOf (set)), length (glideLength), steps (glideLength + 1) {}
+
+        /** A new set from the next sample on, from a section at rest. */
+        void moveTo (const ref::Set& set)
+        {
+            from = ref::rootsOf (target);
+            target = set;
+            steps = 0;
+        }
+
+        double process (double x)
+        {
+            // The first sample after a change has taken one step.
+            steps = std::min (steps + 1, length + 1);
+            return biquad.process (x, ref::glideSet (from, target, steps, length));
+        }
+
+        ref::Set target;
+        ref::Roots from;
+        int length, steps;
+        ref::Biquad biquad;
+    };
+
+    /** The detector at focus 0 in double precision: channel 0 through the
+        lower edge's high pass, then the upper edge's low pass, and the level
+        meter, which moves towards each block's RMS by a share that makes a
+        time constant of a quarter of a second. */
+    class DetectorModel
+    {
+    public:
+        DetectorModel (double rate, int blockSize, int glideLength, float centre, float width)
+            : sampleRate (rate),
+              smoothing (1.0 - std::exp (-4.0 * blockSize / rate)),
+              highPass (highPassOf (centre, width), glideLength),
+              lowPass (lowPassOf (centre, width), glideLength) {}
+
+        void moveBand (float centre, float width)
+        {
+            highPass.moveTo (highPassOf (centre, width));
+            lowPass.moveTo (lowPassOf (centre, width));
+        }
+
+        /** Runs a block of channel 0 and returns the meter after it. */
+        double process (const float* samples, int numSamples)
+        {
+            double squares = 0.0;
+
+            for (int i = 0; i < numSamples; ++i)
+                squares += juce::square (lowPass.process (highPass.process ((double) samples[i])));
+
+            level += smoothing * (std::sqrt (squares / numSamples) - level);
+            return level;
+        }
+
+    private:
+        ref::Set highPassOf (float centre, float width) const
+        {
+            return CrossoverModel::lr2HighPassSection (bandEdges (centre, width, sampleRate).lower, sampleRate);
+        }
+
+        ref::Set lowPassOf (float centre, float width) const
+        {
+            return CrossoverModel::lr2LowPassSection (bandEdges (centre, width, sampleRate).upper, sampleRate);
+        }
+
+        double sampleRate, smoothing;
+        GlidingSection highPass, lowPass;
+        double level = 0.0;
+    };
+}
+
+struct DetectorGlideCase
+{
+    double sampleRate;
+    int glideLength;   // about 23 ms: 1024 samples at 44.1 kHz, scaled with the rate
+};
+
+void PrintTo (const DetectorGlideCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+
+class SignalPathDetectorGlide : public testing::TestWithParam<DetectorGlideCase> {};
+
+// A steady 8 kHz sine, far above the band at first and in it after the move:
+// the detector level rises, block by block, as fast as the detector filters
+// glide, and the level meter shows it.
+TEST_P (SignalPathDetectorGlide, DetectorFiltersGlideForTheRateScaledLengthWhenTheBandMoves)
+{
+    const auto [sampleRate, glideLength] = GetParam();
+    constexpr int blockSize = 256;
+    constexpr float width = 1.0f, before = 1000.0f, after = 8000.0f;
+    const auto signal = sine (8000.0, sampleRate, rampedAmplitudes (0.5f));
+    const auto blocksBefore = (int) (0.1 * sampleRate) / blockSize;
+    const auto blocksAfter = 3 * glideLength / blockSize;
+
+    DeEsserUnderTest path;
+    path.set ("bandCentre", before);
+    path.set ("bandWidth", width);
+    path.prepare (sampleRate, blockSize);
+
+    // The processor's detector levels, block by block, and the input of the detector.
+    std::vector<double> levels;
+    std::vector<float> channel0;
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    for (int block = 0; block < blocksBefore + blocksAfter; ++block)
+    {
+        if (block == blocksBefore)
+            path.set ("bandCentre", after);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int s = 0; s < blockSize; ++s)
+                buffer.setSample (ch, s, signal (ch, block * blockSize + s));
+
+        channel0.insert (channel0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        path.process (buffer);
+        levels.push_back (path.processor->detectorLevel.load());
+    }
+
+    // The largest difference from a model whose filters glide for `length`
+    // samples, as a share of the level, over every block.
+    const auto deviationFrom = [&] (int length)
+    {
+        DetectorModel model (sampleRate, blockSize, length, before, width);
+        double largest = 0.0;
+
+        for (int block = 0; block < blocksBefore + blocksAfter; ++block)
+        {
+            if (block == blocksBefore)
+                model.moveBand (after, width);
+
+            const auto expected = model.process (channel0.data() + (size_t) (block * blockSize), blockSize);
+            largest = std::max (largest, std::abs (levels[(size_t) block] - expected) / expected);
+        }
+
+        return largest;
+    };
+
+    ASSERT_GT (levels.back(), 2.0 * levels[(size_t) blocksBefore - 1]) << "the sine did not come into the band";
+
+    constexpr double tolerance = 2.0e-5;
+    EXPECT_LT (deviationFrom (glideLength), tolerance) << glideLength << " samples";
+
+    // The levels tell a glide a sample shorter or longer apart, and one that
+    // is not scaled with the rate.
+    for (const auto other : { glideLength - 1, glideLength + 1, 1024 })
+        if (other != glideLength)
+            EXPECT_GT (deviationFrom (other), 4.0 * tolerance) << other << " samples";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SignalPathDetectorGlide,
+                          testing::Values (DetectorGlideCase { 48000.0, 1115 }, DetectorGlideCase { 96000.0, 2229 }));
