@@ -64,16 +64,6 @@ namespace
         std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
 
-    /** The text a slider's text box shows. */
-    juce::String textBoxText (juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<juce::Label*> (child))
-                return box->getText();
-
-        return "(no text box)";
-    }
-
     juce::Label* textBox (juce::Slider& slider)
     {
         for (auto* child : slider.getChildren())
@@ -81,6 +71,13 @@ namespace
                 return box;
 
         return nullptr;
+    }
+
+    /** The text a slider's text box shows. */
+    juce::String textBoxText (juce::Slider& slider)
+    {
+        const auto* box = textBox (slider);
+        return box != nullptr ? box->getText() : "(no text box)";
     }
 
     struct ControlCase

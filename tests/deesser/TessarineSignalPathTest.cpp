@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -67,15 +68,17 @@ namespace
         return a;
     }
 
-    // Runs `signal` through the processor in blocks and keeps every output sample.
-    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples, int blockSize)
+    // Runs `signal` through the processor in blocks of the given lengths, in
+    // turn, and keeps every output sample.
+    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples,
+                                         const std::vector<int>& blockLengths)
     {
         std::vector<std::vector<float>> output (numChannels);
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, *std::max_element (blockLengths.begin(), blockLengths.end()));
 
-        for (int start = 0; start < totalSamples; start += blockSize)
+        for (int i = 0, start = 0; start < totalSamples; ++i)
         {
-            const auto n = std::min (blockSize, totalSamples - start);
+            const auto n = std::min (blockLengths[(size_t) i % blockLengths.size()], totalSamples - start);
             buffer.setSize (numChannels, n, false, false, true);
 
             for (int ch = 0; ch < numChannels; ++ch)
@@ -86,8 +89,15 @@ namespace
 
             for (int ch = 0; ch < numChannels; ++ch)
                 output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+
+            start += n;
         }
         return output;
+    }
+
+    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples, int blockSize)
+    {
+        return run (path, signal, totalSamples, std::vector<int> { blockSize });
     }
 
     // Complex gain of a channel at `frequency` over the last `window` samples
@@ -326,26 +336,7 @@ TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks
     const auto longBlocks = run (oversized, signal, total, 1000);
 
     // Blocks of changing lengths, empty ones among them.
-    std::vector<std::vector<float>> pieces (numChannels);
-    const int lengths[] { 100, 412, 1, 0, 511, 300, 7, 512, 64 };
-    juce::AudioBuffer<float> buffer (numChannels, 512);
-
-    for (int start = 0, i = 0; start < total; ++i)
-    {
-        const auto n = std::min (lengths[i % 9], total - start);
-        buffer.setSize (numChannels, n, false, false, true);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int s = 0; s < n; ++s)
-                buffer.setSample (ch, s, signal (ch, start + s));
-
-        split.process (buffer);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            pieces[(size_t) ch].insert (pieces[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
-
-        start += n;
-    }
+    const auto pieces = run (split, signal, total, { 100, 412, 1, 0, 511, 300, 7, 512, 64 });
 
     EXPECT_LT (whole.processor->gainLevel.load(), 0.5f);   // the band was being reduced
 
@@ -691,8 +682,12 @@ TEST_P (SignalPathDetectorGlide, DetectorFiltersGlideForTheRateScaledLengthWhenT
     // The levels tell a glide a sample shorter or longer apart, and one that
     // is not scaled with the rate.
     for (const auto other : { glideLength - 1, glideLength + 1, 1024 })
+    {
         if (other != glideLength)
+        {
             EXPECT_GT (deviationFrom (other), 4.0 * tolerance) << other << " samples";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SignalPathDetectorGlide,

@@ -44,6 +44,24 @@ namespace
         return std::numeric_limits<float>::quiet_NaN();
     }
 
+    /** Restores the two states in turn, as a host thread of JUCE's LV2 client
+        would; the last restore is `second`'s when `rounds` is even. */
+    void restoreInTurn (QuorrenfeldAudioProcessor& p, const juce::MemoryBlock& first, const juce::MemoryBlock& second, int rounds)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& block = (i % 2 == 0) ? first : second;
+            p.setStateInformation (block.getData(), (int) block.getSize());
+        }
+    }
+
+    /** One of the host threads is through; the last one raises `done`. */
+    void finishOne (std::atomic<int>& running, std::atomic<bool>& done)
+    {
+        if (--running == 0)
+            done = true;
+    }
+
     /** Runs the message loop until the flag is set. */
     void dispatchUntil (const std::atomic<bool>& done)
     {
@@ -69,14 +87,8 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
 
     std::thread restorer ([&]
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            const auto& block = (i % 2 == 0) ? low : high;
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-
-        if (--running == 0)
-            done = true;
+        restoreInTurn (processor, low, high, rounds);
+        finishOne (running, done);
     });
 
     std::thread saver ([&]
@@ -93,8 +105,7 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
                 ++foreignGains;
         }
 
-        if (--running == 0)
-            done = true;
+        finishOne (running, done);
     });
 
     // The message thread meanwhile re-points the Values (queued by the
@@ -179,14 +190,8 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
 
     std::thread restorer ([&]
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            const auto& block = (i % 2 == 0) ? low : high;
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-
-        if (--running == 0)
-            done = true;
+        restoreInTurn (processor, low, high, rounds);
+        finishOne (running, done);
     });
 
     std::thread saver ([&]
@@ -200,8 +205,7 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
                 ++brokenSaves;
         }
 
-        if (--running == 0)
-            done = true;
+        finishOne (running, done);
     });
 
     std::thread audio ([&]
