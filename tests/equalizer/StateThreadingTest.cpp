@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -44,23 +45,61 @@ namespace
         return std::numeric_limits<float>::quiet_NaN();
     }
 
-    /** Restores the two states in turn, as a host thread of JUCE's LV2 client
-        would; the last restore is `second`'s when `rounds` is even. */
-    void restoreInTurn (QuorrenfeldAudioProcessor& p, const juce::MemoryBlock& first, const juce::MemoryBlock& second, int rounds)
+    /** Two host threads, as JUCE's LV2 client has them: one restores the two
+        states in turn (the last restore is `second`'s, `rounds` being even),
+        the other saves as often and hands every saved block to `checkSave`.
+        `done` is raised once both are through. */
+    class SaveAndRestoreThreads
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            const auto& block = (i % 2 == 0) ? first : second;
-            p.setStateInformation (block.getData(), (int) block.getSize());
-        }
-    }
+    public:
+        SaveAndRestoreThreads (QuorrenfeldAudioProcessor& p, const juce::MemoryBlock& first, const juce::MemoryBlock& second,
+                               int rounds, std::function<void (const juce::MemoryBlock&)> checkSave)
+            : restorer ([this, &p, &first, &second, rounds]
+              {
+                  for (int i = 0; i < rounds; ++i)
+                  {
+                      const auto& block = (i % 2 == 0) ? first : second;
+                      p.setStateInformation (block.getData(), (int) block.getSize());
+                  }
 
-    /** One of the host threads is through; the last one raises `done`. */
-    void finishOne (std::atomic<int>& running, std::atomic<bool>& done)
-    {
-        if (--running == 0)
-            done = true;
-    }
+                  finishOne();
+              }),
+              saver ([this, &p, rounds, check = std::move (checkSave)]
+              {
+                  for (int i = 0; i < rounds; ++i)
+                  {
+                      juce::MemoryBlock block;
+                      p.getStateInformation (block);
+                      check (block);
+                  }
+
+                  finishOne();
+              })
+        {
+        }
+
+        ~SaveAndRestoreThreads() { join(); }
+
+        void join()
+        {
+            for (auto* thread : { &restorer, &saver })
+                if (thread->joinable())
+                    thread->join();
+        }
+
+        std::atomic<bool> done { false };
+
+    private:
+        void finishOne()
+        {
+            if (--running == 0)
+                done = true;
+        }
+
+        // Before the threads, which use them from their first instruction.
+        std::atomic<int> running { 2 };
+        std::thread restorer, saver;
+    };
 
     /** Runs the message loop until the flag is set. */
     void dispatchUntil (const std::atomic<bool>& done)
@@ -80,37 +119,21 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
     const auto low = stateWithGain (processor, 3, -6.0f);
     const auto high = stateWithGain (processor, 3, 6.0f);
 
-    constexpr int rounds = 300;
-    std::atomic<int> running { 2 };
-    std::atomic<bool> done { false };
     std::atomic<int> brokenSaves { 0 }, foreignGains { 0 };
 
-    std::thread restorer ([&]
+    SaveAndRestoreThreads host (processor, low, high, 300, [&] (const juce::MemoryBlock& block)
     {
-        restoreInTurn (processor, low, high, rounds);
-        finishOne (running, done);
-    });
+        const auto gain = savedGain (block);
 
-    std::thread saver ([&]
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            const auto gain = savedGain (block);
-
-            if (std::isnan (gain))
-                ++brokenSaves;
-            else if (std::abs (std::abs (gain) - 6.0f) > 1.0e-3f)
-                ++foreignGains;
-        }
-
-        finishOne (running, done);
+        if (std::isnan (gain))
+            ++brokenSaves;
+        else if (std::abs (std::abs (gain) - 6.0f) > 1.0e-3f)
+            ++foreignGains;
     });
 
     // The message thread meanwhile re-points the Values (queued by the
     // restores) and, as a dragging handle would, reads and writes them.
-    while (! done.load())
+    while (! host.done.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
@@ -118,8 +141,7 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
         processor.frequencyValues[1] = (float) processor.frequencyValues[1].getValue() == 200.0f ? 300.0f : 200.0f;
     }
 
-    restorer.join();
-    saver.join();
+    host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (brokenSaves.load(), 0);
@@ -183,30 +205,14 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
         dynamic_cast<QuorrenfeldAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
-    constexpr int rounds = 200;
-    std::atomic<int> running { 2 };
-    std::atomic<bool> done { false };
     std::atomic<int> brokenSaves { 0 };
 
-    std::thread restorer ([&]
+    SaveAndRestoreThreads host (processor, low, high, 200, [&] (const juce::MemoryBlock& block)
     {
-        restoreInTurn (processor, low, high, rounds);
-        finishOne (running, done);
+        if (std::isnan (savedGain (block)))
+            ++brokenSaves;
     });
-
-    std::thread saver ([&]
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-
-            if (std::isnan (savedGain (block)))
-                ++brokenSaves;
-        }
-
-        finishOne (running, done);
-    });
+    const auto& done = host.done;
 
     std::thread audio ([&]
     {
@@ -240,8 +246,7 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
         ++drags;
     }
 
-    restorer.join();
-    saver.join();
+    host.join();
     audio.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
