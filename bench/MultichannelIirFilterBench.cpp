@@ -1,5 +1,9 @@
 #include "dsp/MultichannelIirFilter.h"
 
+#include "BenchmarkBlock.h"
+#include "PlainJuceBiquads.h"
+#include "TestSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,10 +13,9 @@
 // The equalizer's case: eight filters in series on a third-order buffer.
 namespace
 {
+    using namespace benchmark_block;
+
     constexpr int numStages = 8;
-    constexpr int numChannels = 16;
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 48000.0;
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
@@ -29,17 +32,7 @@ namespace
         target = std::array<float, 6> { c[0], c[1], c[2], 1.0f, c[3], c[4] };
     }
 
-    juce::AudioBuffer<float> makeNoise()
-    {
-        juce::AudioBuffer<float> noise (numChannels, blockSize);
-        juce::Random random (42);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                noise.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-
-        return noise;
-    }
+    juce::AudioBuffer<float> makeNoise() { return test_signals::noiseBuffer (numChannels, blockSize, 42); }
 
     std::vector<std::unique_ptr<MultichannelIirFilter>> makeFilters()
     {
@@ -58,53 +51,42 @@ namespace
         return filters;
     }
 
-    void copyInto (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source)
+    void processEach (std::vector<std::unique_ptr<MultichannelIirFilter>>& filters, juce::AudioBuffer<float>& buffer)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, 0, blockSize);
+        for (auto& filter : filters)
+            filter->process (buffer);
     }
 
     void steady (benchmark::State& state)
     {
-        const auto noise = makeNoise();
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         auto filters = makeFilters();
+        BlockFeed feed (makeNoise());
 
         for (auto _ : state)
-        {
-            copyInto (buffer, noise);
-
-            for (auto& filter : filters)
-                filter->process (buffer);
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+            feed ([&] (juce::AudioBuffer<float>& buffer) { processEach (filters, buffer); });
     }
 
     // The same filters through the multi-stage path: one interleaving for all eight.
     void series (benchmark::State& state)
     {
-        const auto noise = makeNoise();
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         auto filters = makeFilters();
+        BlockFeed feed (makeNoise());
 
         std::vector<MultichannelIirFilter*> stages;
         for (auto& filter : filters)
             stages.push_back (filter.get());
 
         for (auto _ : state)
-        {
-            copyInto (buffer, noise);
-            MultichannelIirFilter::processInSeries (stages.data(), (int) stages.size(), buffer);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+            feed ([&] (juce::AudioBuffer<float>& buffer)
+            {
+                MultichannelIirFilter::processInSeries (stages.data(), (int) stages.size(), buffer);
+            });
     }
 
     void gliding (benchmark::State& state)
     {
-        const auto noise = makeNoise();
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         auto filters = makeFilters();
+        BlockFeed feed (makeNoise());
 
         std::array<std::array<Coefficients::Ptr, 2>, numStages> designs;
         for (int stage = 0; stage < numStages; ++stage)
@@ -119,47 +101,21 @@ namespace
                 assign (*filters[(size_t) stage]->coefficients, *designs[(size_t) stage][alternative ? 1 : 0]);
 
             alternative = ! alternative;
-            copyInto (buffer, noise);
-
-            for (auto& filter : filters)
-                filter->process (buffer);
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            feed ([&] (juce::AudioBuffer<float>& buffer) { processEach (filters, buffer); });
         }
     }
 
     void juceFilterPerChannel (benchmark::State& state)
     {
-        const auto noise = makeNoise();
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
-
-        std::vector<juce::dsp::IIR::Filter<float>> filters;
+        std::vector<Coefficients::Ptr> designs;
         for (int stage = 0; stage < numStages; ++stage)
-            for (int ch = 0; ch < numChannels; ++ch)
-                filters.emplace_back (design (stage, false));
+            designs.push_back (design (stage, false));
 
-        const juce::dsp::ProcessSpec monoSpec { sampleRate, (juce::uint32) blockSize, 1 };
-        for (auto& filter : filters)
-            filter.prepare (monoSpec);
+        PlainJuceBiquads biquads (designs);
+        BlockFeed feed (makeNoise());
 
         for (auto _ : state)
-        {
-            // Same floating-point mode as the multichannel filter runs in.
-            juce::ScopedNoDenormals noDenormals;
-            copyInto (buffer, noise);
-            juce::dsp::AudioBlock<float> block (buffer);
-
-            for (int stage = 0; stage < numStages; ++stage)
-            {
-                for (int ch = 0; ch < numChannels; ++ch)
-                {
-                    auto channel = block.getSingleChannelBlock ((size_t) ch);
-                    filters[(size_t) (stage * numChannels + ch)].process (juce::dsp::ProcessContextReplacing<float> (channel));
-                }
-            }
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+            feed ([&] (juce::AudioBuffer<float>& buffer) { biquads.process (buffer); });
     }
 }
 

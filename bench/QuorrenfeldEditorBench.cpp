@@ -1,6 +1,8 @@
-#include "QuorrenfeldAudioProcessor.h"
-#include "WrapperTypeScope.h"
 #include "gui/QuorrenfeldAudioProcessorEditor.h"
+
+#include "BenchmarkBlock.h"
+#include "EightPeaks.h"
+#include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +15,11 @@
 // run alternately in one process (--benchmark_enable_random_interleaving).
 namespace
 {
-    constexpr int numChannels = 16;
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 48000.0;
+    using namespace benchmark_block;
+
     constexpr double timerPeriodSeconds = 0.033;
 
-    void initialiseJuce()
+    bool initialiseJuce()
     {
         // The first benchmark's thread becomes JUCE's message thread. Never
         // shut down: benchmark_main's exit would otherwise run JUCE's shutdown
@@ -29,34 +30,28 @@ namespace
             return new juce::ScopedJuceInitialiser_GUI();
         }();
 
-        juce::ignoreUnused (juce);
+        return juce != nullptr;
     }
 
-    /** Eight peaks at work and the output gain, as a mix would use them. */
-    std::unique_ptr<QuorrenfeldAudioProcessor> makeProcessor()
+    /** Eight peaks at work, prepared, and its editor open or not. */
+    struct EqualizerAtWork
     {
-        auto processor = [] { const WrapperTypeScope wrapper; return std::make_unique<QuorrenfeldAudioProcessor>(); }();
-
-        auto set = [&] (const juce::String& id, float value)
+        explicit EqualizerAtWork (bool editorOpen = true)
         {
-            auto* parameter = processor->parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
+            eight_peaks::set (eq);
+            eq.prepare (sampleRate, blockSize);
 
-        const float frequencies[] { 60.0f, 150.0f, 400.0f, 900.0f, 2000.0f, 4500.0f, 9000.0f, 15000.0f };
-
-        for (int band = 0; band < 8; ++band)
-        {
-            const auto prefix = "EQ" + juce::String (band);
-            set (prefix + "_freq", frequencies[band]);
-            set (prefix + "_Q", 1.2f);
-            set (prefix + "_dBgain", band % 2 == 0 ? 6.0f : -4.5f);
+            if (editorOpen)
+                editor.reset (dynamic_cast<QuorrenfeldAudioProcessorEditor*> (eq.processor->createEditor()));
         }
 
-        set ("outputGain", -3.0f);
-        processor->prepareToPlay (sampleRate, blockSize);
-        return processor;
-    }
+        // Before the processor: its parameter state starts a timer.
+        const bool juceInitialised = initialiseJuce();
+        EqualizerUnderTest eq;
+
+        // Declared after the processor: destroyed first, as a host destroys them.
+        std::unique_ptr<QuorrenfeldAudioProcessorEditor> editor;
+    };
 
     /** A sine over noise on every channel. */
     juce::AudioBuffer<float> makeInput()
@@ -66,7 +61,7 @@ namespace
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < blockSize; ++i)
-                input.setSample (channel, i, 0.3f * std::sin (0.07f * (float) i) + 0.1f * (random.nextFloat() - 0.5f));
+                input.setSample (channel, i, 0.3f * std::sin (0.07f * (float) i) + 0.1f * test_signals::halfNoise (random));
 
         return input;
     }
@@ -87,39 +82,24 @@ namespace
         return state.iterations() > 0 ? 100.0 * seconds / ((double) state.iterations() * timerPeriodSeconds) : 0.0;
     }
 
-    std::unique_ptr<QuorrenfeldAudioProcessorEditor> openEditor (QuorrenfeldAudioProcessor& processor)
-    {
-        return std::unique_ptr<QuorrenfeldAudioProcessorEditor> (
-            dynamic_cast<QuorrenfeldAudioProcessorEditor*> (processor.createEditor()));
-    }
-
     void processBlocks (benchmark::State& state, bool editorOpen)
     {
-        initialiseJuce();
-        auto processor = makeProcessor();
-        auto editor = editorOpen ? openEditor (*processor) : nullptr;
-
-        const auto input = makeInput();
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
-        juce::MidiBuffer midi;
+        EqualizerAtWork work (editorOpen);
+        auto& processor = *work.eq.processor;
+        BlockFeed feed (makeInput());
 
         for (auto _ : state)
-        {
-            buffer.makeCopyOf (input, true);
-            processor->processBlock (buffer, midi);
+            feed ([&] (juce::AudioBuffer<float>& buffer)
+            {
+                work.eq.process (buffer);
 
-            // The editor's timer takes every frame: each full fifo is handed
-            // over (copied and padded), the analysers' costliest path.
-            processor->preAnalyser.frameReady.store (false, std::memory_order_release);
-            processor->postAnalyser.frameReady.store (false, std::memory_order_release);
+                // The editor's timer takes every frame: each full fifo is handed
+                // over (copied and padded), the analysers' costliest path.
+                processor.preAnalyser.frameReady.store (false, std::memory_order_release);
+                processor.postAnalyser.frameReady.store (false, std::memory_order_release);
+            });
 
-            benchmark::DoNotOptimize (buffer.getReadPointer (numChannels - 1));
-            benchmark::ClobberMemory();
-        }
-
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                         benchmark::Counter::kIsRate);
-        editor.reset();
+        setRealtimeCounter (state);
     }
 }
 
@@ -144,13 +124,10 @@ static void AnalyserFeedsOfOneBlock (benchmark::State& state)
 
 static void EditorTimerTickWithBothFramesReady (benchmark::State& state)
 {
-    initialiseJuce();
-    auto processor = makeProcessor();
-    auto editor = openEditor (*processor);
-
+    EqualizerAtWork work;
+    auto& processor = *work.eq.processor;
     const auto input = makeInput();
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
     double elapsed = 0.0;
 
     for (auto _ : state)
@@ -158,56 +135,48 @@ static void EditorTimerTickWithBothFramesReady (benchmark::State& state)
         state.PauseTiming();
 
         // Two blocks make one frame per analyser (handed over by the sample after it).
-        while (! (processor->preAnalyser.frameReady.load() && processor->postAnalyser.frameReady.load()))
+        while (! (processor.preAnalyser.frameReady.load() && processor.postAnalyser.frameReady.load()))
         {
             buffer.makeCopyOf (input, true);
-            processor->processBlock (buffer, midi);
+            work.eq.process (buffer);
         }
 
         state.ResumeTiming();
         const Stopwatch stopwatch (elapsed);
-        editor->timerCallback();
+        work.editor->timerCallback();
     }
 
     state.counters["percentOf33ms"] = percentOfPeriod (elapsed, state);
-    editor.reset();
 }
 
 /** The graph's own 33 ms tick: the eight handles follow their bands. */
 static void GraphHandleTick (benchmark::State& state)
 {
-    initialiseJuce();
-    auto processor = makeProcessor();
-    auto editor = openEditor (*processor);
-
+    EqualizerAtWork work;
     double elapsed = 0.0;
 
     for (auto _ : state)
     {
         const Stopwatch stopwatch (elapsed);
-        editor->graph->timerCallback();
+        work.editor->graph->timerCallback();
     }
 
     state.counters["percentOf33ms"] = percentOfPeriod (elapsed, state);
-    editor.reset();
 }
 
 /** Painting the editor with live curves: all of it (`whole`), or only the
     graph's area, which is what each tick's repaint asks for. */
 static void paintEditor (benchmark::State& state, bool whole)
 {
-    initialiseJuce();
-    auto processor = makeProcessor();
-    auto editor = openEditor (*processor);
-
+    EqualizerAtWork work;
+    auto& editor = work.editor;
     const auto input = makeInput();
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
 
     for (int i = 0; i < 40; ++i)
     {
         buffer.makeCopyOf (input, true);
-        processor->processBlock (buffer, midi);
+        work.eq.process (buffer);
         editor->timerCallback();
     }
 
@@ -226,7 +195,6 @@ static void paintEditor (benchmark::State& state, bool whole)
     }
 
     state.counters["percentOf33ms"] = percentOfPeriod (elapsed, state);
-    editor.reset();
 }
 
 static void EditorPaintWhole (benchmark::State& state)      { paintEditor (state, true); }

@@ -14,7 +14,8 @@
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P (Name, BadInputRecovery, Traits);
 
-#include "WrapperTypeScope.h"
+#include "ProcessorUnderTest.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -69,23 +70,10 @@ namespace bad_input
     /** Sets a parameter by ID, in real values, as a host does. */
     inline void setParameter (juce::AudioProcessor& processor, const juce::String& id, float value)
     {
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                if (ranged->paramID == id)
-                {
-                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-                    return;
-                }
-
-        ADD_FAILURE() << "no parameter " << id;
-    }
-
-    /** Sixteen channels of independent noise at -12 dBFS peak, block by block. */
-    inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (channel, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+        if (auto* parameter = findParameter (processor, id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        else
+            ADD_FAILURE() << "no parameter " << id;
     }
 
     inline bool allFinite (const juce::AudioBuffer<float>& buffer)
@@ -158,7 +146,8 @@ TYPED_TEST_P (BadInputRecovery, OutputIsFiniteAgainAndMatchesSilenceInPlaceOfThe
 
         auto processAll = [&] (auto&& spoil)
         {
-            fillWithNoise (input, random);
+            // Sixteen channels of independent noise at -12 dBFS peak, block by block.
+            test_signals::fillWithNoise (input, random, 0.25f);
             cleanBuffer.makeCopyOf (input);
             spoil (input);
             hitBuffer.makeCopyOf (input);

@@ -58,13 +58,6 @@ namespace host_reports
 
         return values;
     }
-
-    inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
 }
 
 template <typename Processor>
@@ -80,7 +73,7 @@ TYPED_TEST_P (HostReports, Lv2ClientHearsEveryValueUnchangedWhenPreparedAndResto
     juce::Random random (3);
     scatterParameters (processor, random);
     const auto values = host_reports::currentValues (processor);
-    const auto state = host_reports::stateOf (processor);
+    const auto state = stateOf (processor);
 
     host_reports::Recorder recorder (processor);
 
@@ -112,7 +105,7 @@ TYPED_TEST_P (HostReports, OtherClientsHearNothingTheyDidNotSet)
 
         juce::Random random (3);
         scatterParameters (processor, random);
-        const auto state = host_reports::stateOf (processor);
+        const auto state = stateOf (processor);
 
         host_reports::Recorder recorder (processor);
         processor.prepareToPlay (48000.0, 512);

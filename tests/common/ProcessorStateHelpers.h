@@ -15,6 +15,14 @@ inline std::vector<float> snapshotParameters (juce::AudioProcessor& processor)
     return values;
 }
 
+/** The processor's saved state, as a host asks for it. */
+inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 /** Moves every parameter to a value of its own, away from its default. */
 inline void scatterParameters (juce::AudioProcessor& processor, juce::Random& random)
 {

@@ -3,27 +3,37 @@
 // What both processors share as plug-ins: their buses and identity, the
 // saved state (JUCE's binary XML block around the parameter tree, restored
 // only under the plug-in's own root tag) and the layouts they accept. Include
-// in one source file of a suite and instantiate with a traits type:
+// in one source file of a suite and instantiate with the plug-in's facts:
 //
-//   struct Traits
-//   {
-//       using Processor = SomeAudioProcessor;
-//       static constexpr const char* name = "Product";
-//       static constexpr const char* stateType = "ProductParams";
-//       static constexpr const char* otherStateType = "OtherProductParams";
-//       static constexpr int numParameters = 10;
-//       static constexpr const char* probeParameter = "someId";  // a float parameter
-//       static constexpr float probeValue = 12.0f;               // in its range, not its default
-//   };
-//   INSTANTIATE_TYPED_TEST_SUITE_P (Name, ProcessorState, Traits);
+//   constexpr PluginFacts productFacts { "Product", "ProductParams", "OtherProductParams", 10, "someId", 12.0f };
+//   using ProductState = PluginTraits<SomeAudioProcessor, productFacts>;
+//   INSTANTIATE_TYPED_TEST_SUITE_P (Name, ProcessorState, ProductState);
 
 #include "AmbisonicLayoutCases.h"
 #include "ProcessorStateHelpers.h"
-#include "WrapperTypeScope.h"
+#include "ProcessorUnderTest.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+/** What the suite needs to know of a plug-in beyond its processor. */
+struct PluginFacts
+{
+    const char* name;
+    const char* stateType;        // the root tag of its saved state
+    const char* otherStateType;   // the other plug-in's, which it must refuse
+    int numParameters;
+    const char* probeParameter;   // a float parameter
+    float probeValue;             // in its range, not its default
+};
+
+template <typename ProcessorType, const PluginFacts& pluginFacts>
+struct PluginTraits
+{
+    using Processor = ProcessorType;
+    static constexpr const PluginFacts& facts = pluginFacts;
+};
 
 template <typename Traits>
 class ProcessorState : public testing::Test
@@ -34,19 +44,10 @@ protected:
     WrapperTypeScope wrapper;
     std::unique_ptr<Processor> processor = std::make_unique<Processor>();
 
-    static juce::MemoryBlock stateOf (Processor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
     static float realValue (Processor& p, const juce::String& id)
     {
-        for (auto* parameter : p.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                if (ranged->paramID == id)
-                    return ranged->convertFrom0to1 (ranged->getValue());
+        if (const auto* parameter = findParameter (p, id))
+            return parameter->convertFrom0to1 (parameter->getValue());
 
         ADD_FAILURE() << "no parameter " << id;
         return 0.0f;
@@ -59,7 +60,7 @@ TYPED_TEST_P (ProcessorState, IdentifiesItselfAndHasOneUnnamedProgram)
 {
     auto& p = *this->processor;
 
-    EXPECT_EQ (p.getName(), TypeParam::name);
+    EXPECT_EQ (p.getName(), TypeParam::facts.name);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "");
@@ -100,13 +101,13 @@ TYPED_TEST_P (ProcessorState, RoundTripRestoresEveryParameter)
     scatterParameters (*this->processor, random);
     const auto before = snapshotParameters (*this->processor);
 
-    const auto state = this->stateOf (*this->processor);
+    const auto state = stateOf (*this->processor);
     EXPECT_EQ (juce::String (static_cast<const char*> (state.getData()), 4), "VC2!");
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), TypeParam::stateType);
-    EXPECT_EQ (xml->getNumChildElements(), TypeParam::numParameters);
+    EXPECT_EQ (xml->getTagName(), TypeParam::facts.stateType);
+    EXPECT_EQ (xml->getNumChildElements(), TypeParam::facts.numParameters);
 
     typename TypeParam::Processor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
@@ -115,27 +116,27 @@ TYPED_TEST_P (ProcessorState, RoundTripRestoresEveryParameter)
 
 TYPED_TEST_P (ProcessorState, RootTagIsComparedIgnoringCase)
 {
-    const auto state = this->stateOf (*this->processor);
+    const auto state = stateOf (*this->processor);
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
 
-    xml->setTagName (juce::String (TypeParam::stateType).toUpperCase());
+    xml->setTagName (juce::String (TypeParam::facts.stateType).toUpperCase());
 
     for (auto* parameter : xml->getChildIterator())
-        if (parameter->getStringAttribute ("id") == TypeParam::probeParameter)
-            parameter->setAttribute ("value", (double) TypeParam::probeValue);
+        if (parameter->getStringAttribute ("id") == TypeParam::facts.probeParameter)
+            parameter->setAttribute ("value", (double) TypeParam::facts.probeValue);
 
     typename TypeParam::Processor restored;
     const auto block = binaryStateFromText (xml->toString());
     restored.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_NEAR (this->realValue (restored, TypeParam::probeParameter), TypeParam::probeValue,
-                 1.0e-4f * std::abs (TypeParam::probeValue) + 1.0e-4f);
+    EXPECT_NEAR (this->realValue (restored, TypeParam::facts.probeParameter), TypeParam::facts.probeValue,
+                 1.0e-4f * std::abs (TypeParam::facts.probeValue) + 1.0e-4f);
 }
 
 TYPED_TEST_P (ProcessorState, UnusableOrForeignStateLeavesEveryParameterUnchanged)
 {
-    const auto good = this->stateOf (*this->processor);
+    const auto good = stateOf (*this->processor);
 
     juce::Random random (7);
     scatterParameters (*this->processor, random);
@@ -144,7 +145,7 @@ TYPED_TEST_P (ProcessorState, UnusableOrForeignStateLeavesEveryParameterUnchange
     auto blocks = unusableStateBlocks (good);
 
     auto foreign = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize());
-    foreign->setTagName (TypeParam::otherStateType);
+    foreign->setTagName (TypeParam::facts.otherStateType);
     blocks.push_back (binaryStateFromText (foreign->toString()));
 
     for (size_t i = 0; i < blocks.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSignals.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** A loud, steady "sss": white noise band-passed around 6 kHz (about -8 dBFS
@@ -17,7 +19,7 @@ public:
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            const auto sample = gain * filter.processSingleSampleRaw (2.0f * random.nextFloat() - 1.0f);
+            const auto sample = gain * filter.processSingleSampleRaw (test_signals::noise (random));
 
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 buffer.setSample (channel, i, sample);

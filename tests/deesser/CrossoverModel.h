@@ -1,12 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <complex>
 
-/** The de-esser's three-way split in double precision, as transfer functions:
-    second-order Linkwitz-Riley sections (squared first-order Butterworth),
-    bilinear with the edge prewarped: s/w_c -> q = (1 - z^-1) / (k (1 + z^-1)),
-    k = tan (pi f_c / f_s). */
+/** The de-esser's three-way split in double precision, as transfer functions
+    and as biquads: second-order Linkwitz-Riley sections (squared first-order
+    Butterworth), bilinear with the edge prewarped:
+    s/w_c -> q = (1 - z^-1) / (k (1 + z^-1)), k = tan (pi f_c / f_s). */
 namespace CrossoverModel
 {
     using Complex = std::complex<double>;
@@ -22,6 +23,22 @@ namespace CrossoverModel
 
     inline Complex lr2LowPass (double f, double edge, double sr)  { const auto q = prewarpedS (f, edge, sr); return 1.0 / ((1.0 + q) * (1.0 + q)); }
     inline Complex lr2HighPass (double f, double edge, double sr) { const auto q = prewarpedS (f, edge, sr); return q * q / ((1.0 + q) * (1.0 + q)); }
+
+    /** The same two sections as biquads, b0, b1, b2, a1, a2 with a0 = 1:
+        k^2 (1 + z^-1)^2 and (1 - z^-1)^2 over ((k + 1) + (k - 1) z^-1)^2. */
+    using Section = std::array<double, 5>;
+
+    inline Section lr2LowPassSection (double edge, double sr)
+    {
+        const auto k = std::tan (pi * edge / sr), u = (k + 1.0) * (k + 1.0);
+        return { k * k / u, 2.0 * k * k / u, k * k / u, 2.0 * (k * k - 1.0) / u, (k - 1.0) * (k - 1.0) / u };
+    }
+
+    inline Section lr2HighPassSection (double edge, double sr)
+    {
+        const auto k = std::tan (pi * edge / sr), u = (k + 1.0) * (k + 1.0);
+        return { 1.0 / u, -2.0 / u, 1.0 / u, 2.0 * (k * k - 1.0) / u, (k - 1.0) * (k - 1.0) / u };
+    }
 
     /** The three paths as multiples of the input: the lower edge's low pass
         followed by the upper edge's all-pass (its low pass minus its high

@@ -1,6 +1,7 @@
 #include "../shared/RootGlideReference.h"
 
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 #include "dsp/MonoIirFilter.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ namespace
         juce::Random random (seed);
         std::vector<float> v (length);
         for (auto& x : v)
-            x = random.nextFloat() * 2.0f - 1.0f;
+            x = test_signals::noise (random);
         return v;
     }
 

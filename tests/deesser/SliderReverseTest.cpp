@@ -1,7 +1,6 @@
 #include "gui/Slider_reverse.h"
 
-#include "TessarineAudioProcessor.h"
-#include "WrapperTypeScope.h"
+#include "DeEsserUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +13,20 @@ namespace
     const juce::String degrees = juce::String::fromUTF8 ("\xc2\xb0");
 
     /** A reversed dial as the editor makes it, bound to the processor's azimuth. */
-    struct AzimuthDial
+    struct AzimuthDial : DeEsserUnderTest
     {
         AzimuthDial()
         {
             dial.setSize (83, 75);
             attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-                processor.valueTreeState, "virtualMicAzimuth", dial);
+                tree(), "virtualMicAzimuth", dial);
             dial.setSliderStyle (juce::Slider::Rotary);
             dial.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 55, 15);
             dial.setTextValueSuffix (degrees);
             dial.setRotaryParameters (juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, false);
         }
 
-        float parameterValue() const
-        {
-            const auto* parameter = processor.valueTreeState.getParameter ("virtualMicAzimuth");
-            return parameter->convertFrom0to1 (parameter->getValue());
-        }
+        float parameterValue() const { return realValue ("virtualMicAzimuth"); }
 
         /** Types text into the dial's text box, as a user does, and returns the value the dial takes. */
         double type (const juce::String& text)
@@ -47,8 +42,6 @@ namespace
             return std::nan ("");
         }
 
-        WrapperTypeScope wrapper;
-        TessarineAudioProcessor processor;
         Slider_reverse dial;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -112,7 +105,7 @@ TEST (SliderReverse, AttachedToTheAzimuthItMapsThroughTheParameter)
     }
 
     // And the parameter moves the dial's pointer to the mirrored position.
-    auto* parameter = d.processor.valueTreeState.getParameter ("virtualMicAzimuth");
+    auto* parameter = d.tree().getParameter ("virtualMicAzimuth");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (45.0f));
     EXPECT_NEAR (d.dial.getValue(), 45.0, 1.0e-4);
     EXPECT_NEAR (d.dial.valueToProportionOfLength (d.dial.getValue()), 0.375, 1.0e-6);

@@ -1,4 +1,3 @@
-#include "TessarineAudioProcessor.h"
 #include "gui/KelvraLookAndFeel.h"
 #include "gui/LevelMeter.h"
 #include "gui/OrderDisplay.h"
@@ -6,9 +5,9 @@
 #include "gui/TessarineAudioProcessorEditor.h"
 
 #include "../shared/gui/PixelProbes.h"
+#include "DeEsserUnderTest.h"
 #include "RepaintCounter.h"
 #include "SibilantSource.h"
-#include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +25,9 @@ namespace
         The editor's children, in the order they were added: the gain meter,
         the level meter, nine slider and label pairs, the Monitor toggle and
         the order display. */
-    struct EditorUnderTest
+    struct EditorUnderTest : DeEsserUnderTest
     {
-        EditorUnderTest() : editor (processor.createEditor()) {}
+        EditorUnderTest() : editor (processor->createEditor()) {}
 
         TessarineAudioProcessorEditor& tessarine() { return dynamic_cast<TessarineAudioProcessorEditor&> (*editor); }
 
@@ -44,44 +43,26 @@ namespace
 
         juce::Image paint() { return probes::paintComponent (*editor); }
 
-        void set (const char* id, float value)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-
         /** Plays a loud sibilant through the processor for about a second and a half. */
         void playSibilant()
         {
             constexpr double sampleRate = 48000.0;
             constexpr int blockSize = 512;
-            processor.prepareToPlay (sampleRate, blockSize);
+            prepare (sampleRate, blockSize);
 
             SibilantSource source (sampleRate);
             juce::AudioBuffer<float> buffer (16, blockSize);
-            juce::MidiBuffer midi;
 
             for (int block = 0; block < 140; ++block)
             {
                 source.fill (buffer);
-                processor.processBlock (buffer, midi);
+                process (buffer);
             }
         }
 
-        WrapperTypeScope wrapper;
-        TessarineAudioProcessor processor;
+        // Declared after the processor: destroyed first, as a host destroys them.
         std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
-
-    /** The text a slider's text box shows. */
-    juce::String textBoxText (juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<juce::Label*> (child))
-                return box->getText();
-
-        return "(no text box)";
-    }
 
     juce::Label* textBox (juce::Slider& slider)
     {
@@ -90,6 +71,13 @@ namespace
                 return box;
 
         return nullptr;
+    }
+
+    /** The text a slider's text box shows. */
+    juce::String textBoxText (juce::Slider& slider)
+    {
+        const auto* box = textBox (slider);
+        return box != nullptr ? box->getText() : "(no text box)";
     }
 
     struct ControlCase
@@ -131,13 +119,12 @@ namespace
 //==============================================================================
 TEST (TessarineEditor, ProcessorBuildsItsEditor)
 {
-    WrapperTypeScope wrapper;
-    TessarineAudioProcessor processor;
-    EXPECT_TRUE (processor.hasEditor());
+    DeEsserUnderTest t;
+    EXPECT_TRUE (t.processor->hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (t.processor->createEditor());
     ASSERT_NE (dynamic_cast<TessarineAudioProcessorEditor*> (editor.get()), nullptr);
-    EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_EQ (&editor->processor, t.processor.get());
 }
 
 TEST (TessarineEditor, HasItsFixedSizeAndChildrenInOrder)
@@ -201,7 +188,7 @@ TEST (TessarineEditor, ControlsAreSetUpAndBoundToTheirParameters)
         EXPECT_NEAR (slider.getValue(), c.otherValue, 1.0e-4);
         EXPECT_EQ (textBoxText (slider), c.otherText);
 
-        auto* parameter = e.processor.valueTreeState.getParameter (c.parameterID);
+        auto* parameter = e.processor->valueTreeState.getParameter (c.parameterID);
         slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync);
         EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
         EXPECT_EQ (textBoxText (slider), c.defaultText);
@@ -260,13 +247,13 @@ TEST (TessarineEditor, MonitorToggleFollowsItsParameter)
     EXPECT_TRUE (e.monitor().getToggleState());
 
     e.monitor().setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (e.processor.valueTreeState.getParameter ("monitorBand")->getValue(), 0.0f);
+    EXPECT_EQ (e.processor->valueTreeState.getParameter ("monitorBand")->getValue(), 0.0f);
 }
 
 TEST (TessarineEditor, ControlParameterIndexFollowsTheHostsParameterOrder)
 {
     EditorUnderTest e;
-    const auto parameters = e.processor.getParameters();
+    const auto parameters = e.processor->getParameters();
 
     for (int i = 0; i < (int) controls.size(); ++i)
     {
@@ -309,8 +296,8 @@ TEST (TessarineEditor, FirstTickShowsThePublishedOrderAndLevels)
     EXPECT_EQ (levelRepaints.count, 1);
     EXPECT_EQ (gainRepaints.count, 0);
 
-    e.processor.detectedOrder = 2;
-    e.processor.detectorLevel = 0.25f;
+    e.processor->detectedOrder = 2;
+    e.processor->detectorLevel = 0.25f;
     e.tick();
     e.tick();
     EXPECT_EQ (e.orderDisplay().order, 2);
@@ -318,7 +305,7 @@ TEST (TessarineEditor, FirstTickShowsThePublishedOrderAndLevels)
     EXPECT_EQ (levelRepaints.count, 2);
     EXPECT_EQ (gainRepaints.count, 0);
 
-    e.processor.gainLevel = 0.5f;
+    e.processor->gainLevel = 0.5f;
     e.tick();
     EXPECT_EQ (gainRepaints.count, 1);
 }
@@ -357,8 +344,8 @@ TEST_P (TessarineEditorMeters, ShowThePublishedLevelsInTheirColours)
 {
     const auto& c = GetParam();
     EditorUnderTest e;
-    e.processor.detectorLevel = c.detectorLevel;
-    e.processor.gainLevel = c.gainLevel;
+    e.processor->detectorLevel = c.detectorLevel;
+    e.processor->gainLevel = c.gainLevel;
     e.tick();
 
     const auto image = e.paint();
@@ -625,8 +612,8 @@ TEST (TessarineEditor, AltSSavesScreenshotsAtRestAndUnderReduction)
     e.tick();
 
     // The sibilant is well above the threshold: reduction is under way.
-    EXPECT_GT (juce::Decibels::gainToDecibels (e.processor.detectorLevel.load()), -20.0f);
-    EXPECT_LT (juce::Decibels::gainToDecibels (e.processor.gainLevel.load()), -3.0f);
+    EXPECT_GT (juce::Decibels::gainToDecibels (e.processor->detectorLevel.load()), -20.0f);
+    EXPECT_LT (juce::Decibels::gainToDecibels (e.processor->gainLevel.load()), -3.0f);
 
     const auto reducing = pressAltS (e, home, "reduction");
 

@@ -1,7 +1,5 @@
-#include "TessarineAudioProcessor.h"
-
+#include "DeEsserUnderTest.h"
 #include "ProcessorStateTests.h"
-#include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +25,12 @@ namespace
         { "releaseTime",         "Release Time",             5.0f,   250.0f, 0.1f,    40.0f, "ms" },
     };
 
-    class TessarineParameters : public testing::Test
-    {
-    protected:
-        WrapperTypeScope wrapper;
-        TessarineAudioProcessor processor;
-    };
+    class TessarineParameters : public testing::Test, protected DeEsserUnderTest {};
 }
 
 TEST_F (TessarineParameters, PublishesTenParametersInHostOrder)
 {
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 10);
 
     for (int index = 0; index < 9; ++index)
@@ -74,23 +67,15 @@ TEST_F (TessarineParameters, PublishesTenParametersInHostOrder)
 
 TEST_F (TessarineParameters, StartsWithTheMetersAtRest)
 {
-    EXPECT_EQ (processor.detectorLevel.load(), 0.0f);
-    EXPECT_EQ (processor.gainLevel.load(), 1.0f);
+    EXPECT_EQ (processor->detectorLevel.load(), 0.0f);
+    EXPECT_EQ (processor->gainLevel.load(), 1.0f);
 }
 
 //==============================================================================
 namespace
 {
-    struct DeEsserState
-    {
-        using Processor = TessarineAudioProcessor;
-        static constexpr const char* name = "Tessarine";
-        static constexpr const char* stateType = "TessarineParams";
-        static constexpr const char* otherStateType = "QuorrenfeldParams";
-        static constexpr int numParameters = 10;
-        static constexpr const char* probeParameter = "bandCentre";
-        static constexpr float probeValue = 7300.0f;
-    };
+    constexpr PluginFacts deEsserFacts { "Tessarine", "TessarineParams", "QuorrenfeldParams", 10, "bandCentre", 7300.0f };
+    using DeEsserState = PluginTraits<TessarineAudioProcessor, deEsserFacts>;
 }
 
 INSTANTIATE_TYPED_TEST_SUITE_P (Tessarine, ProcessorState, DeEsserState);

@@ -1,11 +1,13 @@
-#include "TessarineAudioProcessor.h"
+#include "../shared/RootGlideReference.h"
 
 #include "AllocationCounter.h"
 #include "CrossoverModel.h"
-#include "WrapperTypeScope.h"
+#include "DeEsserUnderTest.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -48,22 +50,6 @@ namespace
         return CrossoverModel::mixedResponse (f, e.lower, e.upper, sr, monitor, g);
     }
 
-    //==============================================================================
-    struct DeEsserUnderTest
-    {
-        WrapperTypeScope wrapper;
-        TessarineAudioProcessor processor;
-        juce::MidiBuffer midi;
-
-        void set (const char* id, float value)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-
-        void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
-    };
-
     using Signal = std::function<float (int channel, int sample)>;
 
     Signal sine (double frequency, double sampleRate, std::array<float, numChannels> amplitudes)
@@ -82,15 +68,17 @@ namespace
         return a;
     }
 
-    // Runs `signal` through the processor in blocks and keeps every output sample.
-    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples, int blockSize)
+    // Runs `signal` through the processor in blocks of the given lengths, in
+    // turn, and keeps every output sample.
+    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples,
+                                         const std::vector<int>& blockLengths)
     {
         std::vector<std::vector<float>> output (numChannels);
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, *std::max_element (blockLengths.begin(), blockLengths.end()));
 
-        for (int start = 0; start < totalSamples; start += blockSize)
+        for (int i = 0, start = 0; start < totalSamples; ++i)
         {
-            const auto n = std::min (blockSize, totalSamples - start);
+            const auto n = std::min (blockLengths[(size_t) i % blockLengths.size()], totalSamples - start);
             buffer.setSize (numChannels, n, false, false, true);
 
             for (int ch = 0; ch < numChannels; ++ch)
@@ -101,8 +89,15 @@ namespace
 
             for (int ch = 0; ch < numChannels; ++ch)
                 output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+
+            start += n;
         }
         return output;
+    }
+
+    std::vector<std::vector<float>> run (DeEsserUnderTest& path, const Signal& signal, int totalSamples, int blockSize)
+    {
+        return run (path, signal, totalSamples, std::vector<int> { blockSize });
     }
 
     // Complex gain of a channel at `frequency` over the last `window` samples
@@ -163,7 +158,7 @@ TEST_P (SignalPathWithoutReduction, FollowsTheThreeWaySplitTransferFunction)
         path.set ("bandWidth", c.width);
         path.set ("threshold", 0.0f);
         path.set ("monitorBand", c.monitor ? 1.0f : 0.0f);
-        path.processor.prepareToPlay (c.sampleRate, 512);
+        path.processor->prepareToPlay (c.sampleRate, 512);
 
         const auto signal = sine (f, c.sampleRate, rampedAmplitudes (0.02f));
         const auto output = run (path, signal, 2 * window, 512);
@@ -236,7 +231,7 @@ TEST_P (SignalPathCompression, ReducesTheBandByTheLevelAboveThreshold)
         path.set ("virtualMicFocus", c.focus);
         path.set ("virtualMicAzimuth", c.beamAzimuth);
         path.set ("monitorBand", monitor ? 1.0f : 0.0f);
-        path.processor.prepareToPlay (sr, blockSize);
+        path.processor->prepareToPlay (sr, blockSize);
 
         const auto signal = sine (f, sr, front);
         const auto window = 4800;
@@ -255,8 +250,8 @@ TEST_P (SignalPathCompression, ReducesTheBandByTheLevelAboveThreshold)
             }
         }
 
-        EXPECT_NEAR (path.processor.detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
-        EXPECT_NEAR (path.processor.gainLevel.load(), g, 2.0e-3 * g);
+        EXPECT_NEAR (path.processor->detectorLevel.load(), detectorRms, 3.0e-3 * detectorRms + 1.0e-7);
+        EXPECT_NEAR (path.processor->gainLevel.load(), g, 2.0e-3 * g);
     }
 }
 
@@ -275,7 +270,7 @@ TEST (TessarineSignalPath, SilenceInGivesSilenceOut)
         DeEsserUnderTest path;
         path.set ("monitorBand", monitor ? 1.0f : 0.0f);
         path.set ("virtualMicFocus", 60.0f);
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
 
         const auto output = run (path, [] (int, int) { return 0.0f; }, 4096, 256);
 
@@ -291,17 +286,17 @@ TEST (TessarineSignalPath, ChannelsAboveTheDetectedOrderStaySilent)
     for (int order : { 1, 2 })
     {
         DeEsserUnderTest path;
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
 
         const auto used = (order + 1) * (order + 1);
         juce::Random random (order);
         const auto signal = [&] (int ch, int s)
         {
-            return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * (random.nextFloat() - 0.5f);
+            return ch < used ? (float) (0.3 * std::sin (0.05 * s + ch)) : 1.0e-9f * test_signals::halfNoise (random);
         };
 
         const auto output = run (path, signal, 4096, 256);
-        EXPECT_EQ (path.processor.detectedOrder.load(), order);
+        EXPECT_EQ (path.processor->detectedOrder.load(), order);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -328,7 +323,7 @@ TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks
         path.set ("attackTime", 5.0f);
         path.set ("virtualMicFocus", 70.0f);
         path.set ("virtualMicAzimuth", 35.0f);
-        path.processor.prepareToPlay (48000.0, blockSize);
+        path.processor->prepareToPlay (48000.0, blockSize);
     };
 
     constexpr int total = 24000;
@@ -341,28 +336,9 @@ TEST (TessarineSignalPath, SplitAndOversizedBlocksGiveTheSameOutputAsWholeBlocks
     const auto longBlocks = run (oversized, signal, total, 1000);
 
     // Blocks of changing lengths, empty ones among them.
-    std::vector<std::vector<float>> pieces (numChannels);
-    const int lengths[] { 100, 412, 1, 0, 511, 300, 7, 512, 64 };
-    juce::AudioBuffer<float> buffer (numChannels, 512);
+    const auto pieces = run (split, signal, total, { 100, 412, 1, 0, 511, 300, 7, 512, 64 });
 
-    for (int start = 0, i = 0; start < total; ++i)
-    {
-        const auto n = std::min (lengths[i % 9], total - start);
-        buffer.setSize (numChannels, n, false, false, true);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int s = 0; s < n; ++s)
-                buffer.setSample (ch, s, signal (ch, start + s));
-
-        split.process (buffer);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            pieces[(size_t) ch].insert (pieces[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
-
-        start += n;
-    }
-
-    EXPECT_LT (whole.processor.gainLevel.load(), 0.5f);   // the band was being reduced
+    EXPECT_LT (whole.processor->gainLevel.load(), 0.5f);   // the band was being reduced
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -380,14 +356,14 @@ TEST (TessarineSignalPath, EveryParameterCornerAtEveryRateStaysFinite)
     constexpr int blockSize = 128;
 
     DeEsserUnderTest path;
-    auto& parameters = path.processor.getParameters();
+    auto& parameters = path.processor->getParameters();
     const auto signal = [] (int ch, int s) { return (float) (std::sin (0.9 * s + ch) * 0.7 + std::sin (2.7 * s) * 0.3); };
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
 
     for (auto rate : rates)
     {
-        path.processor.prepareToPlay (rate, blockSize);
+        path.processor->prepareToPlay (rate, blockSize);
 
         for (int corner = 0; corner < (1 << 10); ++corner)
         {
@@ -411,7 +387,7 @@ TEST (TessarineSignalPath, EveryParameterCornerAtEveryRateStaysFinite)
                 }
             }
 
-            ASSERT_TRUE (std::isfinite (path.processor.detectorLevel.load()) && std::isfinite (path.processor.gainLevel.load()));
+            ASSERT_TRUE (std::isfinite (path.processor->detectorLevel.load()) && std::isfinite (path.processor->gainLevel.load()));
         }
     }
 }
@@ -423,20 +399,20 @@ TEST (TessarineSignalPath, NonFiniteParameterValuesReadAsTheDefaults)
     const auto signal = [] (int ch, int s) { return (float) (0.5 * std::sin (0.65 * s + ch)); };
 
     DeEsserUnderTest defaults;
-    defaults.processor.prepareToPlay (48000.0, 256);
+    defaults.processor->prepareToPlay (48000.0, 256);
     const auto expected = run (defaults, signal, 8192, 256);
 
     for (auto value : awkward)
     {
         DeEsserUnderTest path;
         for (auto* id : parameterIds)
-            path.processor.valueTreeState.getRawParameterValue (id)->store (value);
+            path.raw (id).store (value);
 
-        path.processor.prepareToPlay (48000.0, 256);
+        path.processor->prepareToPlay (48000.0, 256);
         const auto output = run (path, signal, 8192, 256);
 
         EXPECT_EQ (output, expected) << value;
-        EXPECT_TRUE (std::isfinite (path.processor.detectorLevel.load()));
+        EXPECT_TRUE (std::isfinite (path.processor->detectorLevel.load()));
     }
 }
 
@@ -448,11 +424,11 @@ TEST (TessarineSignalPath, DesignsForTheRateGivenToPrepareNotTheReportedOne)
 
     DeEsserUnderTest path;
     path.set ("threshold", 0.0f);
-    path.processor.setRateAndBufferSizeDetails (22050.0, 512);
+    path.processor->setRateAndBufferSizeDetails (22050.0, 512);
 
     for (auto sr : { 48000.0, 96000.0, 44100.0 })
     {
-        path.processor.prepareToPlay (sr, 512);
+        path.processor->prepareToPlay (sr, 512);
         const auto window = (int) (sr / 10.0);
         const auto output = run (path, signal (sr), 2 * window, 512);
         const auto measured = measuredResponse (output[0], signal (sr), 0, f, sr, window);
@@ -466,7 +442,7 @@ TEST (TessarineSignalPath, SurvivesResetBeforePrepareAndUnusablePreparation)
     const auto signal = sine (5000.0, 44100.0, rampedAmplitudes (0.02f));
 
     DeEsserUnderTest path;
-    path.processor.reset();
+    path.processor->reset();
     const auto unprepared = run (path, signal, 1024, 256);
 
     for (const auto& channel : unprepared)
@@ -480,7 +456,7 @@ TEST (TessarineSignalPath, SurvivesResetBeforePrepareAndUnusablePreparation)
     {
         DeEsserUnderTest prepared;
         prepared.set ("threshold", 0.0f);
-        prepared.processor.prepareToPlay (rate, block);
+        prepared.processor->prepareToPlay (rate, block);
 
         const auto output = run (prepared, signal, 8820, 2048);
         const auto measured = measuredResponse (output[0], signal, 0, 5000.0, 44100.0, 4410);
@@ -492,26 +468,26 @@ TEST (TessarineSignalPath, EmptyBlockMovesTheMetersOneStepTowardsZero)
 {
     DeEsserUnderTest path;
     path.set ("threshold", -50.0f);
-    path.processor.prepareToPlay (48000.0, 512);
+    path.processor->prepareToPlay (48000.0, 512);
     run (path, sine (5000.0, 48000.0, rampedAmplitudes (0.3f)), 48000, 512);
 
-    const auto detector = path.processor.detectorLevel.load();
-    const auto gain = path.processor.gainLevel.load();
+    const auto detector = path.processor->detectorLevel.load();
+    const auto gain = path.processor->gainLevel.load();
     ASSERT_GT (detector, 0.01f);
 
     juce::AudioBuffer<float> empty (numChannels, 0);
     path.process (empty);
 
     const auto keep = std::exp (-4.0 * 512.0 / 48000.0);   // 1 - meter smoothing
-    EXPECT_NEAR (path.processor.detectorLevel.load(), keep * detector, 1.0e-6);
-    EXPECT_NEAR (path.processor.gainLevel.load(), keep * gain, 1.0e-6);
+    EXPECT_NEAR (path.processor->detectorLevel.load(), keep * detector, 1.0e-6);
+    EXPECT_NEAR (path.processor->gainLevel.load(), keep * gain, 1.0e-6);
 }
 
 TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 {
     DeEsserUnderTest path;
     path.set ("virtualMicFocus", 100.0f);
-    path.processor.prepareToPlay (48000.0, 512);
+    path.processor->prepareToPlay (48000.0, 512);
 
     juce::AudioBuffer<float> block (numChannels, 512), longBlock (numChannels, 2048), empty (numChannels, 0);
     const auto fill = [] (juce::AudioBuffer<float>& b, int usedChannels)
@@ -523,9 +499,9 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 
     fill (block, numChannels);
     path.process (block);
-    ASSERT_EQ (path.processor.detectedOrder.load(), 3);
+    ASSERT_EQ (path.processor->detectedOrder.load(), 3);
 
-    auto* centre = path.processor.valueTreeState.getParameter ("bandCentre");
+    auto* centre = path.processor->valueTreeState.getParameter ("bandCentre");
     auto orders = 0;
 
     {
@@ -535,7 +511,7 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
         {
             fill (block, i < 5 ? numChannels : 4);
             path.process (block);
-            orders |= 1 << path.processor.detectedOrder.load();
+            orders |= 1 << path.processor->detectedOrder.load();
 
             if (i % 7 == 0)
                 centre->setValueNotifyingHost ((float) i / 40.0f);
@@ -550,3 +526,169 @@ TEST (TessarineSignalPath, ProcessBlockNeverAllocatesEvenWhenTheOrderChanges)
 
     EXPECT_EQ (orders, (1 << 3) | (1 << 1));   // the order changed inside the counted blocks
 }
+
+//==============================================================================
+namespace
+{
+    namespace ref = RootGlideReference;
+
+    /** One detector section in double precision: a biquad whose set glides
+        by its roots, straight from the set it held to a new one, for
+        `glideLength` samples after the change. */
+    struct GlidingSection
+    {
+        GlidingSection (const ref::Set& set, int glideLength)
+            : target (set), from (ref::rootsOf (set)), length (glideLength), steps (glideLength + 1) {}
+
+        /** A new set from the next sample on, from a section at rest. */
+        void moveTo (const ref::Set& set)
+        {
+            from = ref::rootsOf (target);
+            target = set;
+            steps = 0;
+        }
+
+        double process (double x)
+        {
+            // The first sample after a change has taken one step.
+            steps = std::min (steps + 1, length + 1);
+            return biquad.process (x, ref::glideSet (from, target, steps, length));
+        }
+
+        ref::Set target;
+        ref::Roots from;
+        int length, steps;
+        ref::Biquad biquad;
+    };
+
+    /** The detector at focus 0 in double precision: channel 0 through the
+        lower edge's high pass, then the upper edge's low pass, and the level
+        meter, which moves towards each block's RMS by a share that makes a
+        time constant of a quarter of a second. */
+    class DetectorModel
+    {
+    public:
+        DetectorModel (double rate, int blockSize, int glideLength, float centre, float width)
+            : sampleRate (rate),
+              smoothing (1.0 - std::exp (-4.0 * blockSize / rate)),
+              highPass (highPassOf (centre, width), glideLength),
+              lowPass (lowPassOf (centre, width), glideLength) {}
+
+        void moveBand (float centre, float width)
+        {
+            highPass.moveTo (highPassOf (centre, width));
+            lowPass.moveTo (lowPassOf (centre, width));
+        }
+
+        /** Runs a block of channel 0 and returns the meter after it. */
+        double process (const float* samples, int numSamples)
+        {
+            double squares = 0.0;
+
+            for (int i = 0; i < numSamples; ++i)
+                squares += juce::square (lowPass.process (highPass.process ((double) samples[i])));
+
+            level += smoothing * (std::sqrt (squares / numSamples) - level);
+            return level;
+        }
+
+    private:
+        ref::Set highPassOf (float centre, float width) const
+        {
+            return CrossoverModel::lr2HighPassSection (bandEdges (centre, width, sampleRate).lower, sampleRate);
+        }
+
+        ref::Set lowPassOf (float centre, float width) const
+        {
+            return CrossoverModel::lr2LowPassSection (bandEdges (centre, width, sampleRate).upper, sampleRate);
+        }
+
+        double sampleRate, smoothing;
+        GlidingSection highPass, lowPass;
+        double level = 0.0;
+    };
+}
+
+struct DetectorGlideCase
+{
+    double sampleRate;
+    int glideLength;   // about 23 ms: 1024 samples at 44.1 kHz, scaled with the rate
+};
+
+void PrintTo (const DetectorGlideCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+
+class SignalPathDetectorGlide : public testing::TestWithParam<DetectorGlideCase> {};
+
+// A steady 8 kHz sine, far above the band at first and in it after the move:
+// the detector level rises, block by block, as fast as the detector filters
+// glide, and the level meter shows it.
+TEST_P (SignalPathDetectorGlide, DetectorFiltersGlideForTheRateScaledLengthWhenTheBandMoves)
+{
+    const auto [sampleRate, glideLength] = GetParam();
+    constexpr int blockSize = 256;
+    constexpr float width = 1.0f, before = 1000.0f, after = 8000.0f;
+    const auto signal = sine (8000.0, sampleRate, rampedAmplitudes (0.5f));
+    const auto blocksBefore = (int) (0.1 * sampleRate) / blockSize;
+    const auto blocksAfter = 3 * glideLength / blockSize;
+
+    DeEsserUnderTest path;
+    path.set ("bandCentre", before);
+    path.set ("bandWidth", width);
+    path.prepare (sampleRate, blockSize);
+
+    // The processor's detector levels, block by block, and the input of the detector.
+    std::vector<double> levels;
+    std::vector<float> channel0;
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    for (int block = 0; block < blocksBefore + blocksAfter; ++block)
+    {
+        if (block == blocksBefore)
+            path.set ("bandCentre", after);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int s = 0; s < blockSize; ++s)
+                buffer.setSample (ch, s, signal (ch, block * blockSize + s));
+
+        channel0.insert (channel0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        path.process (buffer);
+        levels.push_back (path.processor->detectorLevel.load());
+    }
+
+    // The largest difference from a model whose filters glide for `length`
+    // samples, as a share of the level, over every block.
+    const auto deviationFrom = [&] (int length)
+    {
+        DetectorModel model (sampleRate, blockSize, length, before, width);
+        double largest = 0.0;
+
+        for (int block = 0; block < blocksBefore + blocksAfter; ++block)
+        {
+            if (block == blocksBefore)
+                model.moveBand (after, width);
+
+            const auto expected = model.process (channel0.data() + (size_t) (block * blockSize), blockSize);
+            largest = std::max (largest, std::abs (levels[(size_t) block] - expected) / expected);
+        }
+
+        return largest;
+    };
+
+    ASSERT_GT (levels.back(), 2.0 * levels[(size_t) blocksBefore - 1]) << "the sine did not come into the band";
+
+    constexpr double tolerance = 2.0e-5;
+    EXPECT_LT (deviationFrom (glideLength), tolerance) << glideLength << " samples";
+
+    // The levels tell a glide a sample shorter or longer apart, and one that
+    // is not scaled with the rate.
+    for (const auto other : { glideLength - 1, glideLength + 1, 1024 })
+    {
+        if (other != glideLength)
+        {
+            EXPECT_GT (deviationFrom (other), 4.0 * tolerance) << other << " samples";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SignalPathDetectorGlide,
+                          testing::Values (DetectorGlideCase { 48000.0, 1115 }, DetectorGlideCase { 96000.0, 2229 }));

@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "CrossoverModel.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_P (ThreeWaySplitMix, ScalesTheBandPerSampleOnTheChannelsInUseAndSilencesThe
     {
         for (int ch = 0; ch < numChannels; ++ch)
             for (int s = 0; s < blockSize; ++s)
-                input.setSample (ch, s, ch < c.channelsInUse ? random.nextFloat() - 0.5f : 1000.0f);
+                input.setSample (ch, s, ch < c.channelsInUse ? test_signals::halfNoise (random) : 1000.0f);
 
         for (int s = 0; s < blockSize; ++s)
             gains[(size_t) s] = 0.1f + 0.8f * (float) s / blockSize;

@@ -2,6 +2,7 @@
 #include "dsp/VirtualMic.h"
 
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -295,9 +296,7 @@ TEST (VirtualMic, FocusZeroMixesChannelZeroAloneWithUnitGain)
     juce::Random random (7);
     juce::AudioBuffer<float> input (order3Channels, 128);
 
-    for (int ch = 0; ch < order3Channels; ++ch)
-        for (int s = 0; s < input.getNumSamples(); ++s)
-            input.setSample (ch, s, random.nextFloat() * 2.0f - 1.0f);
+    test_signals::fillWithNoise (input, random);
 
     for (const auto& d : directions)
     {

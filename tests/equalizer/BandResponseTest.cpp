@@ -1,5 +1,6 @@
 #include "EqualizerUnderTest.h"
 
+#include "TestSignals.h"
 #include "dsp/BandDesign.h"
 
 #include <gtest/gtest.h>
@@ -265,9 +266,7 @@ TEST (BandResponse, BypassedBandsLeaveTheSignalBitExact)
         // Move a bypassed band's settings between blocks: still nothing may change.
         eq.set (EqualizerUnderTest::bandId (n % 8, "_dBgain"), -12.0f + 4.0f * (float) n);
 
-        for (int channel = 0; channel < 16; ++channel)
-            for (int i = 0; i < 512; ++i)
-                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+        test_signals::fillWithNoise (input, random);
 
         block.makeCopyOf (input);
         eq.process (block);

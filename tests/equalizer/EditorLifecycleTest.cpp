@@ -1,4 +1,5 @@
 #include "EditorUnderTest.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST (QuorrenfeldEditorLifecycle, ClosingWhileAudioRunsStaysClean)
         while (! stop.load())
         {
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (0, i, random.nextFloat() - 0.5f);
+                buffer.setSample (0, i, test_signals::halfNoise (random));
 
             t.processor->processBlock (buffer, midi);
             ++blocks;

@@ -4,15 +4,15 @@
 
 #include "EditorUnderTest.h"
 
+#include "TemporaryHome.h"
+#include "TestSignals.h"
 #include "gui/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -39,7 +39,7 @@ namespace
                 {
                     const auto n = (double) (t.samplesPlayed + i);
                     buffer.setSample (0, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * n / 48000.0)
-                                                + 0.01f * (random.nextFloat() - 0.5f));
+                                                + 0.01f * test_signals::halfNoise (random));
                 }
 
                 t.process (buffer);
@@ -53,35 +53,14 @@ namespace
     class EditorScreenshots : public ::testing::TestWithParam<Scenario>
     {
     protected:
-        void SetUp() override
-        {
-            home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("quorrenfeld-home-" + juce::String ((int) getpid()), "", false);
-            ASSERT_TRUE (home.createDirectory());
-
-            if (const auto* previous = std::getenv ("HOME"))
-                previousHome = previous;
-
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
-
-        void TearDown() override
-        {
-            if (previousHome.has_value())
-                setenv ("HOME", previousHome->c_str(), 1);
-            else
-                unsetenv ("HOME");
-
-            home.deleteRecursively();
-        }
+        void SetUp() override { ASSERT_TRUE (home.exists()); }
 
         juce::File screenshot (int scale) const
         {
-            return home.getChildFile ("Desktop/PluginScreenshots/Quorrenfeld_" + juce::String (scale) + ".png");
+            return home.folder().getChildFile ("Desktop/PluginScreenshots/Quorrenfeld_" + juce::String (scale) + ".png");
         }
 
-        juce::File home;
-        std::optional<std::string> previousHome;
+        TemporaryHome home { "quorrenfeld-home-" };
     };
 
     std::string scenarioName (const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }

@@ -2,30 +2,13 @@
 
 #include "QuorrenfeldAudioProcessor.h"
 
-#include "WrapperTypeScope.h"
-
-#include <memory>
+#include "ProcessorUnderTest.h"
 
 /** A Quorrenfeld processor on the two 16-channel buses, with parameter
-    access by ID in real values. */
-struct EqualizerUnderTest
+    access by ID in real values and its bands by number. */
+struct EqualizerUnderTest : ProcessorUnderTest<QuorrenfeldAudioProcessor, &QuorrenfeldAudioProcessor::parameters>
 {
-    WrapperTypeScope wrapper;
-    std::unique_ptr<QuorrenfeldAudioProcessor> processor = std::make_unique<QuorrenfeldAudioProcessor>();
-    juce::MidiBuffer midi;
-
     static juce::String bandId (int band, const char* suffix) { return "EQ" + juce::String (band) + suffix; }
-
-    /** Sets a parameter as a host does, then returns the value the processor reads. */
-    float set (const juce::String& id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        return raw (id).load();
-    }
-
-    /** The raw value the processor reads; writing it bypasses the parameter's range. */
-    std::atomic<float>& raw (const juce::String& id) { return *processor->parameters.getRawParameterValue (id); }
 
     struct Band
     {
@@ -50,15 +33,4 @@ struct EqualizerUnderTest
         for (int band = 0; band < 8; ++band)
             bypass (band);
     }
-
-    void setLayout (int order)
-    {
-        const auto set = juce::AudioChannelSet::ambisonic (order);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor->setBusesLayout (layout);
-    }
-
-    void process (juce::AudioBuffer<float>& buffer) { processor->processBlock (buffer, midi); }
 };

@@ -1,11 +1,10 @@
-#include "QuorrenfeldAudioProcessor.h"
-
+#include "EqualizerUnderTest.h"
 #include "ProcessorStateTests.h"
-#include "WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -39,17 +38,24 @@ namespace
         return expected;
     }
 
-    class QuorrenfeldParameters : public testing::Test
+    class QuorrenfeldParameters : public testing::Test, protected EqualizerUnderTest
     {
     protected:
-        WrapperTypeScope wrapper;
-        std::unique_ptr<QuorrenfeldAudioProcessor> processor = std::make_unique<QuorrenfeldAudioProcessor>();
-
         juce::RangedAudioParameter& parameter (const juce::String& id)
         {
-            auto* p = processor->parameters.getParameter (id);
+            auto* p = tree().getParameter (id);
             EXPECT_NE (p, nullptr) << id;
             return *p;
+        }
+
+        /** Restores the processor's own state from a host thread, as JUCE's LV2 client does. */
+        void restoreFromAHostThread()
+        {
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+
+            std::thread hostThread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+            hostThread.join();
         }
     };
 }
@@ -180,7 +186,7 @@ TEST_F (QuorrenfeldParameters, BandValuesWriteThroughToTheParameters)
     EXPECT_TRUE (valuesFollowTree (*processor));
 
     processor->gainValues[2] = 6.5f;
-    EXPECT_NEAR (realValue (*processor, "EQ2_dBgain"), 6.5f, 1.0e-4f);
+    EXPECT_NEAR (realValue ("EQ2_dBgain"), 6.5f, 1.0e-4f);
 }
 
 TEST_F (QuorrenfeldParameters, RestoreOnTheMessageThreadRebindsBandValuesAtOnce)
@@ -194,11 +200,7 @@ TEST_F (QuorrenfeldParameters, RestoreOnTheMessageThreadRebindsBandValuesAtOnce)
 
 TEST_F (QuorrenfeldParameters, RestoreFromAnotherThreadRebindsOnTheMessageThread)
 {
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
-
-    std::thread hostThread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
-    hostThread.join();
+    restoreFromAHostThread();
 
     // The Values still point at the replaced tree until the message thread runs.
     EXPECT_FALSE (valuesFollowTree (*processor));
@@ -209,11 +211,7 @@ TEST_F (QuorrenfeldParameters, RestoreFromAnotherThreadRebindsOnTheMessageThread
 
 TEST_F (QuorrenfeldParameters, PendingRebindingIsDroppedWithTheProcessor)
 {
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
-
-    std::thread hostThread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
-    hostThread.join();
+    restoreFromAHostThread();
 
     processor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // would touch a dead processor
@@ -223,16 +221,8 @@ TEST_F (QuorrenfeldParameters, PendingRebindingIsDroppedWithTheProcessor)
 //==============================================================================
 namespace
 {
-    struct EqualizerState
-    {
-        using Processor = QuorrenfeldAudioProcessor;
-        static constexpr const char* name = "Quorrenfeld";
-        static constexpr const char* stateType = "QuorrenfeldParams";
-        static constexpr const char* otherStateType = "TessarineParams";
-        static constexpr int numParameters = 41;
-        static constexpr const char* probeParameter = "EQ3_freq";
-        static constexpr float probeValue = 640.0f;
-    };
+    constexpr PluginFacts equalizerFacts { "Quorrenfeld", "QuorrenfeldParams", "TessarineParams", 41, "EQ3_freq", 640.0f };
+    using EqualizerState = PluginTraits<QuorrenfeldAudioProcessor, equalizerFacts>;
 }
 
 INSTANTIATE_TYPED_TEST_SUITE_P (Quorrenfeld, ProcessorState, EqualizerState);

@@ -1,6 +1,7 @@
 #include "EqualizerUnderTest.h"
 
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 #include "dsp/BandDesign.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ namespace
 
         for (int channel = 0; channel < numChannels; ++channel)
             if (channels.empty() || channels.count (channel) > 0)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+                test_signals::fillChannelWithNoise (buffer, channel, random);
 
         return buffer;
     }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -44,6 +45,62 @@ namespace
         return std::numeric_limits<float>::quiet_NaN();
     }
 
+    /** Two host threads, as JUCE's LV2 client has them: one restores the two
+        states in turn (the last restore is `second`'s, `rounds` being even),
+        the other saves as often and hands every saved block to `checkSave`.
+        `done` is raised once both are through. */
+    class SaveAndRestoreThreads
+    {
+    public:
+        SaveAndRestoreThreads (QuorrenfeldAudioProcessor& p, const juce::MemoryBlock& first, const juce::MemoryBlock& second,
+                               int rounds, std::function<void (const juce::MemoryBlock&)> checkSave)
+            : restorer ([this, &p, &first, &second, rounds]
+              {
+                  for (int i = 0; i < rounds; ++i)
+                  {
+                      const auto& block = (i % 2 == 0) ? first : second;
+                      p.setStateInformation (block.getData(), (int) block.getSize());
+                  }
+
+                  finishOne();
+              }),
+              saver ([this, &p, rounds, check = std::move (checkSave)]
+              {
+                  for (int i = 0; i < rounds; ++i)
+                  {
+                      juce::MemoryBlock block;
+                      p.getStateInformation (block);
+                      check (block);
+                  }
+
+                  finishOne();
+              })
+        {
+        }
+
+        ~SaveAndRestoreThreads() { join(); }
+
+        void join()
+        {
+            for (auto* thread : { &restorer, &saver })
+                if (thread->joinable())
+                    thread->join();
+        }
+
+        std::atomic<bool> done { false };
+
+    private:
+        void finishOne()
+        {
+            if (--running == 0)
+                done = true;
+        }
+
+        // Before the threads, which use them from their first instruction.
+        std::atomic<int> running { 2 };
+        std::thread restorer, saver;
+    };
+
     /** Runs the message loop until the flag is set. */
     void dispatchUntil (const std::atomic<bool>& done)
     {
@@ -62,44 +119,21 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
     const auto low = stateWithGain (processor, 3, -6.0f);
     const auto high = stateWithGain (processor, 3, 6.0f);
 
-    constexpr int rounds = 300;
-    std::atomic<int> running { 2 };
-    std::atomic<bool> done { false };
     std::atomic<int> brokenSaves { 0 }, foreignGains { 0 };
 
-    std::thread restorer ([&]
+    SaveAndRestoreThreads host (processor, low, high, 300, [&] (const juce::MemoryBlock& block)
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            const auto& block = (i % 2 == 0) ? low : high;
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
+        const auto gain = savedGain (block);
 
-        if (--running == 0)
-            done = true;
-    });
-
-    std::thread saver ([&]
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            const auto gain = savedGain (block);
-
-            if (std::isnan (gain))
-                ++brokenSaves;
-            else if (std::abs (std::abs (gain) - 6.0f) > 1.0e-3f)
-                ++foreignGains;
-        }
-
-        if (--running == 0)
-            done = true;
+        if (std::isnan (gain))
+            ++brokenSaves;
+        else if (std::abs (std::abs (gain) - 6.0f) > 1.0e-3f)
+            ++foreignGains;
     });
 
     // The message thread meanwhile re-points the Values (queued by the
     // restores) and, as a dragging handle would, reads and writes them.
-    while (! done.load())
+    while (! host.done.load())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
@@ -107,8 +141,7 @@ TEST (QuorrenfeldStateThreads, SavesStayWholeWhileAnotherThreadRestoresAndTheEdi
         processor.frequencyValues[1] = (float) processor.frequencyValues[1].getValue() == 200.0f ? 300.0f : 200.0f;
     }
 
-    restorer.join();
-    saver.join();
+    host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (brokenSaves.load(), 0);
@@ -172,37 +205,14 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
         dynamic_cast<QuorrenfeldAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
-    constexpr int rounds = 200;
-    std::atomic<int> running { 2 };
-    std::atomic<bool> done { false };
     std::atomic<int> brokenSaves { 0 };
 
-    std::thread restorer ([&]
+    SaveAndRestoreThreads host (processor, low, high, 200, [&] (const juce::MemoryBlock& block)
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            const auto& block = (i % 2 == 0) ? low : high;
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
-
-        if (--running == 0)
-            done = true;
+        if (std::isnan (savedGain (block)))
+            ++brokenSaves;
     });
-
-    std::thread saver ([&]
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-
-            if (std::isnan (savedGain (block)))
-                ++brokenSaves;
-        }
-
-        if (--running == 0)
-            done = true;
-    });
+    const auto& done = host.done;
 
     std::thread audio ([&]
     {
@@ -236,23 +246,23 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
         ++drags;
     }
 
-    restorer.join();
-    saver.join();
+    host.join();
     audio.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (brokenSaves.load(), 0);
     EXPECT_GT (drags, 0);
 
-    // After the last restore the handle still moves its band.
+    // After the last restore the handle still moves its band: to the gain
+    // where it stops, 30 pixels from a position truncated to whole pixels,
+    // so up to a pixel's worth short of 30 pixels' worth.
     editor->graph->timerCallback();
-    const auto before = processor.parameters.getRawParameterValue ("EQ3_dBgain")->load();
+    const auto& gain = *processor.parameters.getRawParameterValue ("EQ3_dBgain");
+    const auto before = gain.load();
     const auto start = mouse::centreOf (handle);
     mouse::drag (handle, start, start + juce::Point<float> (0.0f, before > 0.0f ? 30.0f : -30.0f));
-    // The handle sits on whole pixels, so the change may be off by one pixel's worth.
-    constexpr auto decibelsPerPixel = 48.0f / 220.0f;
-    EXPECT_NEAR (std::abs (processor.parameters.getRawParameterValue ("EQ3_dBgain")->load() - before),
-                 30.0f * decibelsPerPixel, decibelsPerPixel + 1.0e-3f);
+    EXPECT_NEAR (gain.load(), scale::gainAt (mouse::centreOf (handle).y), 0.01f);
+    EXPECT_NEAR (std::abs (gain.load() - before), 30.0f / 220.0f * 48.0f, 48.0f / 220.0f);
 
     editor.reset();
     EXPECT_FALSE (processor.analysersEnabled.load());

@@ -1,5 +1,6 @@
 #include "OwnParameters.h"
 #include "PluginHost.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -174,11 +175,9 @@ TEST_P (HostedPlugin, OffersOnlyEqualAmbisonicLayouts)
 
 TEST_P (HostedPlugin, ProcessesSixteenChannelBlocksOfSeveralSizes)
 {
-    const auto instance = loadPlugin (GetParam());
-    ASSERT_NE (instance, nullptr);
-
     constexpr double sampleRate = 48000.0;
-    instance->prepareToPlay (sampleRate, 512);
+    const auto instance = loadPreparedPlugin (GetParam(), sampleRate, 512);
+    ASSERT_NE (instance, nullptr);
 
     juce::MidiBuffer midi;
     int64_t position = 0;
@@ -225,12 +224,9 @@ TEST_P (HostedPlugin, ProcessesSixteenChannelBlocksOfSeveralSizes)
 
 TEST_P (HostedPlugin, ANonFiniteInputSampleSilencesNoChannelForGood)
 {
-    const auto instance = loadPlugin (GetParam());
-    ASSERT_NE (instance, nullptr);
-
-    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    instance->prepareToPlay (sampleRate, blockSize);
+    const auto instance = loadPreparedPlugin (GetParam(), 48000.0, blockSize);
+    ASSERT_NE (instance, nullptr);
 
     juce::MidiBuffer midi;
     juce::Random random (99);
@@ -240,9 +236,7 @@ TEST_P (HostedPlugin, ANonFiniteInputSampleSilencesNoChannelForGood)
     // fault upstream would deliver it.
     for (int block = 0; block < 110; ++block)
     {
-        for (int channel = 0; channel < 16; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (channel, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+        test_signals::fillWithNoise (buffer, random, 0.1f);
 
         if (block == 10)
             buffer.setSample (0, 200, std::numeric_limits<float>::quiet_NaN());

@@ -22,6 +22,15 @@ std::vector<PluginBundle> builtBundles()
     };
 }
 
+PluginBundle builtBundle (const juce::String& product, const juce::String& format)
+{
+    for (const auto& bundle : builtBundles())
+        if (bundle.product == product && bundle.format == format)
+            return bundle;
+
+    return {};
+}
+
 namespace
 {
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
@@ -86,6 +95,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const PluginBundle& bundl
 
     if (instance == nullptr)
         ADD_FAILURE() << "cannot load " << bundle.product << " " << bundle.format << ": " << error;
+
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPreparedPlugin (const PluginBundle& bundle, double sampleRate, int blockSize)
+{
+    auto instance = loadPlugin (bundle, sampleRate, blockSize);
+
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
 
     return instance;
 }

@@ -22,6 +22,9 @@ inline void PrintTo (const PluginBundle& bundle, std::ostream* os)
 /** The four bundles of the build tree. */
 std::vector<PluginBundle> builtBundles();
 
+/** One of them, by product and format; an empty bundle when there is none. */
+PluginBundle builtBundle (const juce::String& product, const juce::String& format);
+
 /** The host's format manager (VST3 and LV2), alive for the whole test run. */
 juce::AudioPluginFormatManager& hostFormats();
 
@@ -32,3 +35,9 @@ void releaseHostFormats();
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const PluginBundle& bundle,
                                                        double sampleRate = 48000.0,
                                                        int blockSize = 512);
+
+/** The same, then prepared for that rate and block size, as a host prepares
+    a plug-in before it plays. */
+std::unique_ptr<juce::AudioPluginInstance> loadPreparedPlugin (const PluginBundle& bundle,
+                                                               double sampleRate = 48000.0,
+                                                               int blockSize = 512);

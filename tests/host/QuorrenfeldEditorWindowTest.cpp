@@ -1,4 +1,5 @@
-#include "EditorWindow.h"
+#include "../shared/gui/PixelProbes.h"
+#include "EditorWindowChecks.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -10,41 +11,16 @@
 
 namespace
 {
-    PluginBundle quorrenfeldVst3()
-    {
-        for (const auto& bundle : builtBundles())
-            if (bundle.product == "Quorrenfeld" && bundle.format == "VST3")
-                return bundle;
-
-        return {};
-    }
+    PluginBundle quorrenfeldVst3() { return builtBundle ("Quorrenfeld", "VST3"); }
 
     const juce::Colour windowColour (0xff323232), panelColour (0xff424242), postSpectrumRed (0xffb60000);
 
     /** The graph's area in the editor. */
     const juce::Rectangle<int> graphArea (10, 10, 430, 220);
 
-    /** True once the plug-in's own window shows the editor: the window's
-        colour in the margin, the graph's black field and the band panel. */
-    bool showsTheEditor (const EditorWindow& window)
-    {
-        const auto image = window.grab();
-        return image.isValid() && image.getWidth() == 450 && image.getHeight() == 500
-            && image.getPixelAt (5, 5) == windowColour && image.getPixelAt (100, 60) == juce::Colours::black
-            && image.getPixelAt (13, 300) == panelColour;
-    }
-
-    int countOf (const juce::Image& image, juce::Colour colour)
-    {
-        int n = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) == colour)
-                    ++n;
-
-        return n;
-    }
+    /** The window's colour in the margin, the graph's black field and the band panel. */
+    const EditorLook editorLook { 450, 500, { { { 5, 5 }, windowColour }, { { 100, 60 }, juce::Colours::black },
+                                              { { 13, 300 }, panelColour } } };
 
     /** A host's audio thread: blocks of a 1 kHz sine on channel 0, about in
         real time, until stopped. */
@@ -99,55 +75,28 @@ namespace
 
 TEST (QuorrenfeldEditorWindow, OpensAtItsSizeAndClosesCleanly)
 {
-    const auto instance = loadPlugin (quorrenfeldVst3());
+    const auto instance = loadPreparedPlugin (quorrenfeldVst3());
     ASSERT_NE (instance, nullptr);
-    ASSERT_TRUE (instance->hasEditor());
-    instance->prepareToPlay (48000.0, 512);
-
-    const auto topLevelsBefore = juce::Desktop::getInstance().getNumComponents();
-
-    // Twice: a closed editor leaves the plug-in ready to open another.
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE (round == 0 ? "first opening" : "second opening");
-
-        EditorWindow window (*instance);
-        ASSERT_NE (window.editor(), nullptr);
-
-        ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return showsTheEditor (window); }, 10000))
-            << "the editor never showed in its window";
-
-        EXPECT_EQ (window.editor()->getWidth(), 450);
-        EXPECT_EQ (window.editor()->getHeight(), 500);
-        EXPECT_EQ (window.screenArea().getWidth(), 450);
-        EXPECT_EQ (window.screenArea().getHeight(), 500);
-        EXPECT_EQ (instance->getActiveEditor(), window.editor());
-
-        window.close();
-        EXPECT_EQ (instance->getActiveEditor(), nullptr);
-        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), topLevelsBefore);
-        EditorWindow::pump (200);
-    }
+    ASSERT_NO_FATAL_FAILURE (expectEditorOpensAtItsSizeAndClosesCleanly (*instance, editorLook));
 
     instance->releaseResources();
 }
 
 TEST (QuorrenfeldEditorWindow, AudioFlowsWhileTheEditorShowsItsSpectrum)
 {
-    const auto instance = loadPlugin (quorrenfeldVst3());
+    const auto instance = loadPreparedPlugin (quorrenfeldVst3());
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
 
     AudioThread audio (*instance);
 
     {
         EditorWindow window (*instance);
         ASSERT_NE (window.editor(), nullptr);
-        ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return showsTheEditor (window); }, 10000));
+        ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return editorLook.isShownBy (window); }, 10000));
 
         // The sine after the equalizer rises out of the floor: its spectrum's
         // red peak appears on the graph.
-        EXPECT_TRUE (EditorWindow::pumpUntil ([&] { return countOf (window.grab (graphArea), postSpectrumRed) > 60; }, 5000))
+        EXPECT_TRUE (EditorWindow::pumpUntil ([&] { return probes::countOf (window.grab (graphArea), postSpectrumRed) > 60; }, 5000))
             << "no spectrum appeared while audio played";
 
         const auto whileOpen = audio.blocksWithSignal.load();

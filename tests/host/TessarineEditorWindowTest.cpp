@@ -1,4 +1,5 @@
-#include "EditorWindow.h"
+#include "../shared/gui/PixelProbes.h"
+#include "EditorWindowChecks.h"
 #include "PluginHost.h"
 #include "SibilantSource.h"
 
@@ -6,86 +7,25 @@
 
 namespace
 {
-    PluginBundle tessarineVst3()
-    {
-        for (const auto& bundle : builtBundles())
-            if (bundle.product == "Tessarine" && bundle.format == "VST3")
-                return bundle;
-
-        return {};
-    }
+    PluginBundle tessarineVst3() { return builtBundle ("Tessarine", "VST3"); }
 
     const juce::Colour windowColour (0xff323232), panelColour (0xff424242);
     const juce::Colour levelGreen (0xff005b00), gainRed (0xffb60000);
 
     const juce::Rectangle<int> levelMeterArea (10, 10, 30, 360), gainMeterArea (310, 10, 30, 360);
 
-    /** True once the plug-in's own window shows the editor: the window's
-        colour beside the level meter and the panel's inside the de-esser panel. */
-    bool showsTheEditor (const EditorWindow& window)
-    {
-        const auto image = window.grab();
-        return image.isValid() && image.getWidth() == 350 && image.getHeight() == 410
-            && image.getPixelAt (5, 5) == windowColour && image.getPixelAt (100, 134) == panelColour;
-    }
+    /** The window's colour beside the level meter and the panel's inside the de-esser panel. */
+    const EditorLook editorLook { 350, 410, { { { 5, 5 }, windowColour }, { { 100, 134 }, panelColour } } };
 
-    int countOf (const juce::Image& image, juce::Colour colour)
-    {
-        int n = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) == colour)
-                    ++n;
-
-        return n;
-    }
-
-    bool identical (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
+    using probes::countOf;
+    using probes::identical;
 }
 
 TEST (TessarineEditorWindow, OpensAtItsSizeAndClosesCleanly)
 {
-    const auto instance = loadPlugin (tessarineVst3());
+    const auto instance = loadPreparedPlugin (tessarineVst3());
     ASSERT_NE (instance, nullptr);
-    ASSERT_TRUE (instance->hasEditor());
-    instance->prepareToPlay (48000.0, 512);
-
-    const auto topLevelsBefore = juce::Desktop::getInstance().getNumComponents();
-
-    // Twice: a closed editor leaves the plug-in ready to open another.
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE (round == 0 ? "first opening" : "second opening");
-
-        EditorWindow window (*instance);
-        ASSERT_NE (window.editor(), nullptr);
-
-        ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return showsTheEditor (window); }, 10000))
-            << "the editor never showed in its window";
-
-        EXPECT_EQ (window.editor()->getWidth(), 350);
-        EXPECT_EQ (window.editor()->getHeight(), 410);
-        EXPECT_EQ (window.screenArea().getWidth(), 350);
-        EXPECT_EQ (window.screenArea().getHeight(), 410);
-        EXPECT_EQ (instance->getActiveEditor(), window.editor());
-
-        window.close();
-        EXPECT_EQ (instance->getActiveEditor(), nullptr);
-        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), topLevelsBefore);
-        EditorWindow::pump (200);
-    }
+    ASSERT_NO_FATAL_FAILURE (expectEditorOpensAtItsSizeAndClosesCleanly (*instance, editorLook));
 
     // The processor carries on after its editors are gone.
     juce::AudioBuffer<float> buffer (16, 512);
@@ -101,16 +41,14 @@ TEST (TessarineEditorWindow, OpensAtItsSizeAndClosesCleanly)
 
 TEST (TessarineEditorWindow, MetersMoveWhileASibilantPlays)
 {
-    const auto instance = loadPlugin (tessarineVst3());
-    ASSERT_NE (instance, nullptr);
-
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    instance->prepareToPlay (sampleRate, blockSize);
+    const auto instance = loadPreparedPlugin (tessarineVst3(), sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
 
     EditorWindow window (*instance);
     ASSERT_NE (window.editor(), nullptr);
-    ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return showsTheEditor (window); }, 10000));
+    ASSERT_TRUE (EditorWindow::pumpUntil ([&] { return editorLook.isShownBy (window); }, 10000));
 
     // At rest (nothing played yet) both bars are empty; a few ticks settle them.
     EditorWindow::pump (300);

@@ -1,5 +1,6 @@
 #include "RootGlideReference.h"
 
+#include "../common/TestSignals.h"
 #include "dsp/MultichannelIirFilter.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,7 @@ namespace
 
     juce::AudioBuffer<float> noise (int numChannels, int numSamples, int seed)
     {
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-        juce::Random random (seed);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-
-        return buffer;
+        return test_signals::noiseBuffer (numChannels, numSamples, seed);
     }
 
     /** Runs consecutive stretches of the buffer through the filter, one call each. */

@@ -86,6 +86,12 @@ namespace probes
         return count (image, image.getBounds(), test);
     }
 
+    /** The pixels of exactly this colour. */
+    inline int countOf (const juce::Image& image, juce::Colour colour)
+    {
+        return count (image, [colour] (juce::Colour c) { return c == colour; });
+    }
+
     /** The smallest rectangle holding every pixel that passes the test (empty when none does). */
     inline juce::Rectangle<int> boundsOf (const juce::Image& image, const std::function<bool (juce::Colour)>& test)
     {

@@ -1,14 +1,11 @@
 #include "gui/ScreenshotShortcut.h"
 
 #include "PixelProbes.h"
+#include "TemporaryHome.h"
 
 #include <array>
 #include <csignal>
-#include <cstdlib>
-#include <optional>
-#include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace
 {
@@ -104,16 +101,9 @@ class Screenshots : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Named after the process: the test runner runs several of these at once.
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kelvra-home-" + juce::String ((int) getpid()), "", false);
-        ASSERT_TRUE (home.createDirectory());
-
-        if (const auto* previous = std::getenv ("HOME"))
-            previousHome = previous;
+        ASSERT_TRUE (temporaryHome.exists());
 
         // JUCE finds the desktop through $HOME (and ~/.config/user-dirs.dirs, absent here).
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory), home.getChildFile ("Desktop"));
 
         juce::Logger::setCurrentLogger (&log);
@@ -122,13 +112,6 @@ protected:
     void TearDown() override
     {
         juce::Logger::setCurrentLogger (nullptr);
-
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        home.deleteRecursively();
     }
 
     juce::File folder() const            { return home.getChildFile ("Desktop").getChildFile ("PluginScreenshots"); }
@@ -170,8 +153,8 @@ protected:
         }
     }
 
-    juce::File home;
-    std::optional<std::string> previousHome;
+    TemporaryHome temporaryHome { "kelvra-home-" };
+    const juce::File home = temporaryHome.folder();
     LogCapture log;
 };
 
