@@ -195,7 +195,9 @@ TYPED_TEST_P (BadInputRecovery, OutputIsFiniteAgainAndMatchesSilenceInPlaceOfThe
             // Once the filters and detectors have settled, the bad block has
             // left no trace beside an instance that never saw it.
             if (block >= settlingBlocks)
+            {
                 ASSERT_LT (largestDifference (hitBuffer, cleanBuffer), 1.0e-4f) << block << " blocks later";
+            }
         }
     }
 }

@@ -10,7 +10,7 @@
 class SibilantSource
 {
 public:
-    explicit SibilantSource (double sampleRate, float gain = 2.0f) : gain (gain)
+    explicit SibilantSource (double sampleRate, float gainFactor = 2.0f) : gain (gainFactor)
     {
         filter.setCoefficients (juce::IIRCoefficients::makeBandPass (sampleRate, 6000.0, 2.0));
     }

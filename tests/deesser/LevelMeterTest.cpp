@@ -274,7 +274,7 @@ TEST (LevelMeter, RepaintsOnlyWhenTheLevelOrTickColourChanges)
     meter.setTickColour (paletteLight());
     EXPECT_EQ (repaints.count, 1);
 
-    for (const auto [level, expected] : { std::pair { -6.0f, 2 }, { -6.0f, 2 }, { -6.0f, 2 }, { -7.0f, 3 },
+    for (const auto& [level, expected] : { std::pair { -6.0f, 2 }, { -6.0f, 2 }, { -6.0f, 2 }, { -7.0f, 3 },
                                           { -7.0f, 3 }, { -100.0f, 4 }, { -100.0f, 4 }, { 0.0f, 5 } })
     {
         meter.setLevels (level);

@@ -162,8 +162,15 @@ TEST (DragHandle, DragsStopAtTheGraphsEdges)
         EXPECT_NEAR (f, c.frequency, c.frequency * 0.02f);
         EXPECT_NEAR (g, c.gainDb, 0.25f);
 
-        if (c.offset.x != 0.0f) EXPECT_FLOAT_EQ (f, c.frequency);
-        if (c.offset.y != 0.0f) EXPECT_FLOAT_EQ (g, c.gainDb);
+        if (c.offset.x != 0.0f)
+        {
+            EXPECT_FLOAT_EQ (f, c.frequency);
+        }
+
+        if (c.offset.y != 0.0f)
+        {
+            EXPECT_FLOAT_EQ (g, c.gainDb);
+        }
     }
 }
 

@@ -129,7 +129,7 @@ TEST (QuorrenfeldEditorLifecycle, ANewEditorsSpectraStartSmoothingFromTheFloor)
     const auto silenceDb = -100.0 - 20.0 * std::log10 (1024.0);
     const auto expected = (1.0 - alpha) * -100.0 + alpha * silenceDb;
 
-    for (int bin : { 1, 64, 300, 511 })
+    for (const auto bin : std::initializer_list<size_t> { 1, 64, 300, 511 })
     {
         EXPECT_NEAR (t.processor->preSpectrum[bin], expected, 0.01) << bin;
 

@@ -117,34 +117,34 @@ TEST_P (EditorScreenshots, AltSSavesThePicturedEditor)
 INSTANTIATE_TEST_SUITE_P (Bands, EditorScreenshots, ::testing::Values (
     Scenario { "DefaultBands", [] (EditorUnderTest&) {}, 0, 1000.0 },
 
-    Scenario { "ShapedBands", [] (EditorUnderTest& t)
+    Scenario { "ShapedBands", [] (EditorUnderTest& editor)
     {
-        setType (t, 0, 0);
-        t.set (EditorUnderTest::bandId (0, "_freq"), 80.0f);
-        t.set (EditorUnderTest::bandId (0, "_dBgain"), 6.0f);
-        t.set (EditorUnderTest::bandId (2, "_freq"), 400.0f);
-        t.set (EditorUnderTest::bandId (2, "_dBgain"), -8.0f);
-        t.set (EditorUnderTest::bandId (2, "_Q"), 2.0f);
-        t.set (EditorUnderTest::bandId (4, "_freq"), 2500.0f);
-        t.set (EditorUnderTest::bandId (4, "_dBgain"), 9.0f);
-        t.set (EditorUnderTest::bandId (4, "_Q"), 1.5f);
-        setType (t, 6, 4);
-        t.set (EditorUnderTest::bandId (6, "_freq"), 8000.0f);
-        t.set (EditorUnderTest::bandId (6, "_dBgain"), -4.5f);
-        t.bypass (3);
+        setType (editor, 0, 0);
+        editor.set (EditorUnderTest::bandId (0, "_freq"), 80.0f);
+        editor.set (EditorUnderTest::bandId (0, "_dBgain"), 6.0f);
+        editor.set (EditorUnderTest::bandId (2, "_freq"), 400.0f);
+        editor.set (EditorUnderTest::bandId (2, "_dBgain"), -8.0f);
+        editor.set (EditorUnderTest::bandId (2, "_Q"), 2.0f);
+        editor.set (EditorUnderTest::bandId (4, "_freq"), 2500.0f);
+        editor.set (EditorUnderTest::bandId (4, "_dBgain"), 9.0f);
+        editor.set (EditorUnderTest::bandId (4, "_Q"), 1.5f);
+        setType (editor, 6, 4);
+        editor.set (EditorUnderTest::bandId (6, "_freq"), 8000.0f);
+        editor.set (EditorUnderTest::bandId (6, "_dBgain"), -4.5f);
+        editor.bypass (3);
     }, 4, 2500.0 },
 
-    Scenario { "EdgesAndCuts", [] (EditorUnderTest& t)
+    Scenario { "EdgesAndCuts", [] (EditorUnderTest& editor)
     {
-        t.set (EditorUnderTest::bandId (0, "_freq"), 20.0f);
-        t.set (EditorUnderTest::bandId (0, "_dBgain"), 24.0f);
-        t.set (EditorUnderTest::bandId (7, "_freq"), 20000.0f);
-        t.set (EditorUnderTest::bandId (7, "_dBgain"), -24.0f);
-        setType (t, 5, 6);
-        t.set (EditorUnderTest::bandId (5, "_freq"), 440.0f);
-        t.set (EditorUnderTest::bandId (5, "_Q"), 6.0f);
-        setType (t, 1, 1);
-        t.set (EditorUnderTest::bandId (1, "_freq"), 60.0f);
-        t.set ("outputGain", -6.0f);
-        t.bypass (3);
+        editor.set (EditorUnderTest::bandId (0, "_freq"), 20.0f);
+        editor.set (EditorUnderTest::bandId (0, "_dBgain"), 24.0f);
+        editor.set (EditorUnderTest::bandId (7, "_freq"), 20000.0f);
+        editor.set (EditorUnderTest::bandId (7, "_dBgain"), -24.0f);
+        setType (editor, 5, 6);
+        editor.set (EditorUnderTest::bandId (5, "_freq"), 440.0f);
+        editor.set (EditorUnderTest::bandId (5, "_Q"), 6.0f);
+        setType (editor, 1, 1);
+        editor.set (EditorUnderTest::bandId (1, "_freq"), 60.0f);
+        editor.set ("outputGain", -6.0f);
+        editor.bypass (3);
     }, 7, 440.0 }), scenarioName);

@@ -45,7 +45,9 @@ TEST_P (HostedPlugin, LoadsWithItsIdentityAndSixteenChannels)
     EXPECT_EQ (instance->getName(), GetParam().product);
 
     if (GetParam().format == "VST3")
+    {
         EXPECT_EQ (description.version, versionOf (GetParam().product));
+    }
 
     EXPECT_EQ (instance->getTotalNumInputChannels(), 16);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 16);
@@ -132,8 +134,12 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
     second->processBlock (buffer, midi);
 
     for (size_t i = 0; i < expected.size(); ++i)
+    {
         if (auto* parameter = findParameter (*second, expected[i].name))
+        {
             EXPECT_NEAR (parameter->getValue(), values[i], 1.0e-4f) << expected[i].name;
+        }
+    }
 
     first->releaseResources();
     second->releaseResources();
@@ -207,7 +213,9 @@ TEST_P (HostedPlugin, ProcessesSixteenChannelBlocksOfSeveralSizes)
 
                 // The equalizer's default bands are flat.
                 if (GetParam().product == "Quorrenfeld")
+                {
                     EXPECT_NEAR (y, input.getSample (channel, i), 1.0e-5f);
+                }
             }
         }
 
@@ -243,11 +251,15 @@ TEST_P (HostedPlugin, ANonFiniteInputSampleSilencesNoChannelForGood)
 
         instance->processBlock (buffer, midi);
 
-        if (block > 10)
-            for (int channel = 0; channel < 16; ++channel)
-                ASSERT_TRUE (std::isfinite (buffer.getMagnitude (channel, 0, blockSize))
-                             && buffer.getMagnitude (channel, 0, blockSize) > 0.0f)
-                    << "channel " << channel << ", " << block - 10 << " blocks after the bad sample";
+        if (block <= 10)
+            continue;
+
+        for (int channel = 0; channel < 16; ++channel)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getMagnitude (channel, 0, blockSize))
+                         && buffer.getMagnitude (channel, 0, blockSize) > 0.0f)
+                << "channel " << channel << ", " << block - 10 << " blocks after the bad sample";
+        }
     }
 
     instance->releaseResources();

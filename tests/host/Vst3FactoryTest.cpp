@@ -142,7 +142,7 @@ TEST_P (Vst3Factory, DescribesTheVendorAndTwoClasses)
 INSTANTIATE_TEST_SUITE_P (Plugins, Vst3Factory, testing::Values (
     FactoryCase { TESSARINE_VST3_BINARY, "Tessarine", "1.2.2", "Hpn3", "Fx|Dynamics|Ambisonics|Spatial" },
     FactoryCase { QUORRENFELD_VST3_BINARY, "Quorrenfeld", "1.4.2", "Cvg3", "Fx|EQ|Ambisonics|Spatial" }),
-    [] (const testing::TestParamInfo<FactoryCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<FactoryCase>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (TessarineVst3Factory, ClassIdsAreTheOnesSavedProjectsHold)
 {
