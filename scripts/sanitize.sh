@@ -11,13 +11,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-thread}
 jobs=$(nproc)
 
+# At -O2 the undefined-behaviour checks make JUCE's largest module take ten
+# minutes to compile; -O1 takes four and still runs the tests quickly.
 case "$kind" in
-    thread)  sanitizers=thread;            build="$root/build/tsan" ;;
-    address) sanitizers=address,undefined; build="$root/build/asan" ;;
+    thread)  sanitizers=thread;            build="$root/build/tsan"; flags="-O2 -g -DNDEBUG" ;;
+    address) sanitizers=address,undefined; build="$root/build/asan"; flags="-O1 -g -DNDEBUG" ;;
     *) echo "usage: $0 [thread|address]" >&2; exit 2 ;;
 esac
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
       -DKELVRA_SANITIZER="$sanitizers" -DKELVRA_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$jobs"
 
