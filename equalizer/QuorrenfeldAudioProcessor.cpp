@@ -281,6 +281,7 @@ void QuorrenfeldAudioProcessor::updateFilters() noexcept
 void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Audio thread: no allocation, no lock.
+    juce::ScopedNoDenormals noDenormals;
 
     // Before anything reads the input: a bad sample would stay in every
     // recursive state it reached.
