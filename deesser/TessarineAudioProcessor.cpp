@@ -83,7 +83,12 @@ TessarineAudioProcessor::TessarineAudioProcessor()
         *filter = std::make_unique<MonoIirFilter> (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 20.0f));
 }
 
-TessarineAudioProcessor::~TessarineAudioProcessor() = default;
+TessarineAudioProcessor::~TessarineAudioProcessor()
+{
+    // A host may destroy the processor on its own thread while the message
+    // thread runs the value-tree state's timer.
+    messageThreadHold.hold();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout TessarineAudioProcessor::createParameterLayout()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageThreadHold.h"
 #include "ParameterValue.h"
 #include "dsp/Compressor.h"
 #include "dsp/InputOrderDetector.h"
@@ -49,6 +50,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+private:
+    // The first member, so the last destroyed: see MessageThreadHold.
+    MessageThreadHold messageThreadHold;
+
+public:
     //==============================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
 

@@ -124,7 +124,12 @@ QuorrenfeldAudioProcessor::QuorrenfeldAudioProcessor()
     QuorrenfeldAudioProcessor::reset();
 }
 
-QuorrenfeldAudioProcessor::~QuorrenfeldAudioProcessor() = default;
+QuorrenfeldAudioProcessor::~QuorrenfeldAudioProcessor()
+{
+    // A host may destroy the processor on its own thread while the message
+    // thread runs the value-tree state's timer.
+    messageThreadHold.hold();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorrenfeldAudioProcessor::createParameterLayout()
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "HostPreparation.h"
+#include "MessageThreadHold.h"
 #include "dsp/InputOrderDetector.h"
 #include "dsp/MultichannelIirFilter.h"
 #include "dsp/SpectrumAnalyser.h"
@@ -47,6 +48,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+private:
+    // The first member, so the last destroyed: see MessageThreadHold.
+    MessageThreadHold messageThreadHold;
+
+public:
     //==============================================================================
     /** Points the per-band Values at the current state tree. Message thread;
         takes parameterTreeLock. */

@@ -6,7 +6,7 @@
 // in one source file of a suite and instantiate with the plug-in's facts:
 //
 //   constexpr PluginFacts productFacts { "Product", "ProductParams", "OtherProductParams", 10, "someId", 12.0f };
-//   using ProductState = PluginTraits<SomeAudioProcessor, productFacts>;
+//   using ProductState = PluginTraits<SomeAudioProcessor, productFacts, &SomeAudioProcessor::valueTreeState>;
 //   INSTANTIATE_TYPED_TEST_SUITE_P (Name, ProcessorState, ProductState);
 
 #include "AmbisonicLayoutCases.h"
@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 /** What the suite needs to know of a plug-in beyond its processor. */
 struct PluginFacts
@@ -28,11 +30,14 @@ struct PluginFacts
     float probeValue;             // in its range, not its default
 };
 
-template <typename ProcessorType, const PluginFacts& pluginFacts>
+template <typename ProcessorType, const PluginFacts& pluginFacts,
+          juce::AudioProcessorValueTreeState ProcessorType::* valueTreeStateMember>
 struct PluginTraits
 {
     using Processor = ProcessorType;
     static constexpr const PluginFacts& facts = pluginFacts;
+
+    static juce::AudioProcessorValueTreeState& valueTreeStateOf (Processor& p) { return p.*valueTreeStateMember; }
 };
 
 template <typename Traits>
@@ -158,10 +163,62 @@ TYPED_TEST_P (ProcessorState, UnusableOrForeignStateLeavesEveryParameterUnchange
     EXPECT_EQ (snapshotParameters (*this->processor), before);
 }
 
+// The value-tree state's timer copies parameter changes into its tree on the
+// message thread; JUCE's LV2 client destroys the processor on the host's
+// thread meanwhile. The destruction must wait for a copy under way.
+TYPED_TEST_P (ProcessorState, DestructionOffTheMessageThreadWaitsForAStateFlushUnderWay)
+{
+    std::atomic<bool> destroyed { false };
+
+    struct FlushStall : juce::ValueTree::Listener
+    {
+        explicit FlushStall (std::atomic<bool>& d) : destroyedFlag (d) {}
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (stalled)
+                return;
+
+            stalled = true;
+            entered.signal();
+            juce::Thread::sleep (200); // the host thread destroys meanwhile
+            destroyedWhileInside = destroyedFlag.load();
+        }
+
+        std::atomic<bool>& destroyedFlag;
+        juce::WaitableEvent entered;
+        bool stalled = false;
+        bool destroyedWhileInside = false;
+    };
+
+    FlushStall stall { destroyed };
+    TypeParam::valueTreeStateOf (*this->processor).state.addListener (&stall);
+
+    auto* probe = findParameter (*this->processor, TypeParam::facts.probeParameter);
+    ASSERT_NE (probe, nullptr);
+    probe->setValueNotifyingHost (probe->getValue() < 0.5f ? 0.75f : 0.25f);
+
+    std::thread host ([&]
+    {
+        stall.entered.wait (5000);
+        this->processor.reset();
+        destroyed = true;
+    });
+
+    for (auto waited = 0; ! destroyed && waited < 10000; waited += 5)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    host.join();
+
+    EXPECT_TRUE (stall.stalled) << "the timer never copied the change";
+    EXPECT_FALSE (stall.destroyedWhileInside);
+}
+
 REGISTER_TYPED_TEST_SUITE_P (ProcessorState,
                              IdentifiesItselfAndHasOneUnnamedProgram,
                              StartsWithTwoThirdOrderBuses,
                              AcceptsOnlyEqualAmbisonicOrdersOneToThree,
                              RoundTripRestoresEveryParameter,
                              RootTagIsComparedIgnoringCase,
-                             UnusableOrForeignStateLeavesEveryParameterUnchanged);
+                             UnusableOrForeignStateLeavesEveryParameterUnchanged,
+                             DestructionOffTheMessageThreadWaitsForAStateFlushUnderWay);

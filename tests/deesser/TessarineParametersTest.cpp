@@ -75,7 +75,7 @@ TEST_F (TessarineParameters, StartsWithTheMetersAtRest)
 namespace
 {
     constexpr PluginFacts deEsserFacts { "Tessarine", "TessarineParams", "QuorrenfeldParams", 10, "bandCentre", 7300.0f };
-    using DeEsserState = PluginTraits<TessarineAudioProcessor, deEsserFacts>;
+    using DeEsserState = PluginTraits<TessarineAudioProcessor, deEsserFacts, &TessarineAudioProcessor::valueTreeState>;
 }
 
 INSTANTIATE_TYPED_TEST_SUITE_P (Tessarine, ProcessorState, DeEsserState);

@@ -222,7 +222,7 @@ TEST_F (QuorrenfeldParameters, PendingRebindingIsDroppedWithTheProcessor)
 namespace
 {
     constexpr PluginFacts equalizerFacts { "Quorrenfeld", "QuorrenfeldParams", "TessarineParams", 41, "EQ3_freq", 640.0f };
-    using EqualizerState = PluginTraits<QuorrenfeldAudioProcessor, equalizerFacts>;
+    using EqualizerState = PluginTraits<QuorrenfeldAudioProcessor, equalizerFacts, &QuorrenfeldAudioProcessor::parameters>;
 }
 
 INSTANTIATE_TYPED_TEST_SUITE_P (Quorrenfeld, ProcessorState, EqualizerState);
