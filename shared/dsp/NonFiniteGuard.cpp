@@ -7,25 +7,29 @@ namespace
 {
     // NaN and both infinities are exactly the values whose exponent bits are all set.
     constexpr std::uint32_t exponentMask = 0x7f800000u;
+    constexpr std::uint32_t exponentStep = 0x00800000u;
+    constexpr std::uint32_t signBit = 0x80000000u;
 
-    inline std::uint32_t bitsOf (float value) noexcept
+    /** The bits of a stored float, read as an integer: no float value is formed. */
+    inline std::uint32_t bitsAt (const float* value) noexcept
     {
         std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
+        std::memcpy (&bits, value, sizeof (bits));
         return bits;
     }
 
-    inline bool isNonFinite (float value) noexcept
+    /** Sets the sign bit for NaN and both infinities only: the masked
+        exponent is at most 0x7f800000, and one exponent step more carries
+        into bit 31 exactly when every exponent bit is set. */
+    inline std::uint32_t nonFiniteFlag (std::uint32_t bits) noexcept
     {
-        return (bitsOf (value) & exponentMask) == exponentMask;
+        return (bits & exponentMask) + exponentStep;
     }
 
-    /** A branch-free scan the compiler vectorises; finite input never goes
-        further. x * 0 is a signed zero for every finite x and a NaN for NaN
-        and both infinities, so one multiply and one OR per sample collect the
-        answer, and the exponent test runs once at the end. Sixteen running
-        ORs keep four vector registers busy rather than one long chain. */
-    bool anyNonFinite (const float* samples, int numSamples) noexcept
+    /** A branch-free integer scan the compiler vectorises; finite input never
+        goes further. Sixteen running ORs keep four vector registers busy
+        rather than one long chain. */
+    bool scan (const float* samples, int numSamples) noexcept
     {
         constexpr int lanes = 16;
         std::uint32_t found[lanes] {};
@@ -33,18 +37,23 @@ namespace
 
         for (; i + lanes <= numSamples; i += lanes)
             for (int k = 0; k < lanes; ++k)
-                found[k] |= bitsOf (samples[i + k] * 0.0f);
+                found[k] |= nonFiniteFlag (bitsAt (samples + i + k));
 
         for (; i < numSamples; ++i)
-            found[0] |= bitsOf (samples[i] * 0.0f);
+            found[0] |= nonFiniteFlag (bitsAt (samples + i));
 
         std::uint32_t all = 0;
 
         for (const auto lane : found)
             all |= lane;
 
-        return (all & exponentMask) == exponentMask;
+        return (all & signBit) != 0;
     }
+}
+
+bool anyNonFinite (const float* values, int numValues) noexcept
+{
+    return values != nullptr && scan (values, numValues);
 }
 
 bool zeroNonFiniteSamples (float* const* channels, int numChannels, int numSamples) noexcept
@@ -55,11 +64,11 @@ bool zeroNonFiniteSamples (float* const* channels, int numChannels, int numSampl
     {
         auto* samples = channels[channel];
 
-        if (samples == nullptr || ! anyNonFinite (samples, numSamples))
+        if (samples == nullptr || ! scan (samples, numSamples))
             continue;
 
         for (int i = 0; i < numSamples; ++i)
-            if (isNonFinite (samples[i]))
+            if ((nonFiniteFlag (bitsAt (samples + i)) & signBit) != 0)
                 samples[i] = 0.0f;
 
         replaced = true;

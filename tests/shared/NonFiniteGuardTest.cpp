@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
+
+// Also built with -ffast-math (see tests/CMakeLists.txt): every check here
+// reads bits, and every bad value is made from bits, so that no flag can fold
+// a test away.
 
 namespace
 {
@@ -29,12 +32,12 @@ namespace
     };
 
     const BadValue badValues[] {
-        { "quiet NaN", std::numeric_limits<float>::quiet_NaN() },
-        { "negative NaN", -std::numeric_limits<float>::quiet_NaN() },
+        { "quiet NaN", fromBits (0x7fc00000u) },
+        { "negative NaN", fromBits (0xffc00000u) },
         { "signalling NaN", fromBits (0x7f800001u) },
         { "NaN with every mantissa bit", fromBits (0xffffffffu) },
-        { "+inf", std::numeric_limits<float>::infinity() },
-        { "-inf", -std::numeric_limits<float>::infinity() },
+        { "+inf", fromBits (0x7f800000u) },
+        { "-inf", fromBits (0xff800000u) },
     };
 
     /** Finite values at the edges of the format; each must pass bit for bit. */
@@ -69,6 +72,8 @@ TEST (NonFiniteGuard, ZeroesEachBadValueAtEveryPositionAndLeavesTheRestBitForBit
                     const auto reference = rampBuffer (16, length);
                     buffer.setSample (channel, position, bad.value);
 
+                    EXPECT_TRUE (anyNonFinite (buffer.getReadPointer (channel), length)) << bad.name << ", length " << length;
+                    EXPECT_FALSE (anyNonFinite (buffer.getReadPointer (15 - channel), length)) << bad.name << ", length " << length;
                     EXPECT_TRUE (zeroNonFiniteSamples (buffer)) << bad.name;
 
                     for (int c = 0; c < 16; ++c)
@@ -91,6 +96,7 @@ TEST (NonFiniteGuard, FiniteEdgeValuesPassUntouched)
         buffer.setSample (1, buffer.getNumSamples() - 1 - i, edgeValues[i]);
     }
 
+    EXPECT_FALSE (anyNonFinite (buffer.getReadPointer (0), buffer.getNumSamples()));
     EXPECT_FALSE (zeroNonFiniteSamples (buffer));
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -116,10 +122,10 @@ TEST (NonFiniteGuard, OnlyTheGivenSamplesAreRead)
 {
     // A host block shorter than the buffer: samples past it are not the block's.
     auto buffer = rampBuffer (4, 32);
-    buffer.setSample (2, 20, std::numeric_limits<float>::infinity());
+    buffer.setSample (2, 20, fromBits (0x7f800000u));
 
     EXPECT_FALSE (zeroNonFiniteSamples (buffer.getArrayOfWritePointers(), 4, 20));
-    EXPECT_TRUE (std::isinf (buffer.getSample (2, 20)));
+    EXPECT_EQ (bitsOf (buffer.getSample (2, 20)), 0x7f800000u);
 
     EXPECT_TRUE (zeroNonFiniteSamples (buffer.getArrayOfWritePointers(), 4, 21));
     EXPECT_EQ (buffer.getSample (2, 20), 0.0f);
@@ -131,7 +137,7 @@ TEST (NonFiniteGuard, NoChannelsOrNoSamplesIsANoOp)
     EXPECT_FALSE (zeroNonFiniteSamples (empty));
 
     auto buffer = rampBuffer (2, 8);
-    buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample (0, 0, fromBits (0x7fc00000u));
     EXPECT_FALSE (zeroNonFiniteSamples (buffer.getArrayOfWritePointers(), 2, 0));
     EXPECT_FALSE (zeroNonFiniteSamples (buffer.getArrayOfWritePointers(), 0, 8));
 }
