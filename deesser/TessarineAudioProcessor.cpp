@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -289,13 +290,47 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     if (order != previousOrder)
         split.reset (ch);
 
-    const auto* gains = computeBandGains (buffer);
+    MeterLevels levels {};
+    const auto* gains = computeBandGains (buffer, levels);
 
     split.process (buffer, ch);
     split.mixInto (buffer, gains, readParameter (monitorBandParam, 0.0f) >= 0.5f);
+
+    // The input guard keeps NaN and infinity out, but a finite sample near
+    // the float limit can still overflow a recursive state, and an infinite
+    // state would stay for good: the compressor's level, for one, would hold
+    // the band at a gain of 0 with a finite output. One check per block; the
+    // meters keep their last values through such a block.
+    if (foundNonFinite (buffer, levels))
+    {
+        restartRecursiveStates (ch);
+        return;
+    }
+
+    detectorLevel = levels.detector;
+    gainLevel = levels.gain;
 }
 
-const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<float>& buffer) noexcept
+bool TessarineAudioProcessor::foundNonFinite (juce::AudioBuffer<float>& buffer, const MeterLevels& levels) noexcept
+{
+    const float meters[] { levels.detector, levels.gain };
+
+    auto found = zeroNonFiniteSamples (buffer);
+    found |= anyNonFinite (meters, (int) std::size (meters));
+    found |= split.hasNonFiniteState() || compressor.hasNonFiniteState();
+    found |= detectorHighPass->hasNonFiniteState() || detectorLowPass->hasNonFiniteState();
+    return found;
+}
+
+void TessarineAudioProcessor::restartRecursiveStates (int numChannels) noexcept
+{
+    split.reset (numChannels);
+    compressor.reset();
+    detectorHighPass->reset (0.0f);
+    detectorLowPass->reset (0.0f);
+}
+
+const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<float>& buffer, MeterLevels& levels) noexcept
 {
     const auto n = buffer.getNumSamples();
 
@@ -316,7 +351,7 @@ const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<
     const auto detectorSquares = sumOfSquares<double> (detector, n);
 
     const auto detectorRms = n > 0 ? (float) std::sqrt (detectorSquares / n) : 0.0f;
-    detectorLevel = (1.0f - a) * detectorLevel.load() + a * detectorRms;
+    levels.detector = (1.0f - a) * detectorLevel.load() + a * detectorRms;
 
     compressor.process (detector, n);
     const auto* gains = compressor.getSampleGains().data();
@@ -324,7 +359,7 @@ const float* TessarineAudioProcessor::computeBandGains (const juce::AudioBuffer<
     const auto gainSquares = sumOfSquares<float> (gains, n);
 
     const auto gainRms = n > 0 ? std::sqrt (gainSquares / (float) n) : 0.0f;
-    gainLevel = (1.0f - a) * gainLevel.load() + a * gainRms;
+    levels.gain = (1.0f - a) * gainLevel.load() + a * gainRms;
 
     return gains;
 }

@@ -68,8 +68,19 @@ private:
     void prepareFilters (double sampleRate, int maximumBlock);
     void updateBandFilters() noexcept;
     void updateCompressorParameters() noexcept;
+    /** The two levels the editor's meters show, as one block leaves them. */
+    struct MeterLevels
+    {
+        float detector, gain;
+    };
+
     void processSubBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    const float* computeBandGains (const juce::AudioBuffer<float>& buffer) noexcept;
+    const float* computeBandGains (const juce::AudioBuffer<float>& buffer, MeterLevels& levels) noexcept;
+
+    /** True when the block left a NaN or an infinity in the output (now
+        zeroed), in a recursive state or in the meters. */
+    bool foundNonFinite (juce::AudioBuffer<float>& buffer, const MeterLevels& levels) noexcept;
+    void restartRecursiveStates (int numChannels) noexcept;
     float fractionalOrder() const noexcept;
 
     const int maxOrder = 3;

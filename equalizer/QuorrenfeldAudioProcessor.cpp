@@ -345,7 +345,25 @@ void QuorrenfeldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     previousGain = targetGain;
 
+    restartIfNonFinite (buffer);
+
     feedAnalyser (postAnalyser, buffer);
+}
+
+void QuorrenfeldAudioProcessor::restartIfNonFinite (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The input guard keeps NaN and infinity out, but a finite sample near
+    // the float limit can still overflow a band's recursion or the output
+    // gain, and an infinite state would stay for good. One check per block:
+    // the output's bad samples become silence, and the bands start afresh.
+    auto found = zeroNonFiniteSamples (buffer);
+
+    for (const auto& filter : bandFilters)
+        found |= filter->hasNonFiniteState();
+
+    if (found)
+        for (auto& filter : bandFilters)
+            filter->clearState();
 }
 
 void QuorrenfeldAudioProcessor::feedAnalyser (SpectrumAnalyser& analyser, const juce::AudioBuffer<float>& buffer) noexcept

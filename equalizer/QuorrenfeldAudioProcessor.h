@@ -126,6 +126,10 @@ private:
 
     void prepareSignalPath (double sampleRate, int maximumBlockSize);
 
+    /** Zeroes the output's NaN and infinite samples and, when there were any
+        or a band's state overflowed, clears every band's state. Audio thread. */
+    void restartIfNonFinite (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Pushes the block into the analyser while an editor is open. Audio thread. */
     void feedAnalyser (SpectrumAnalyser&, const juce::AudioBuffer<float>&) noexcept;
 

@@ -1,9 +1,12 @@
 #include "Compressor.h"
 
+#include "dsp/NonFiniteGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -126,6 +129,12 @@ void Compressor::reset() noexcept
     gainReduction = 0.0f;
     level = 0.0f;
     std::fill (sampleGains.begin(), sampleGains.end(), 0.0f);
+}
+
+bool Compressor::hasNonFiniteState() const noexcept
+{
+    const float states[] { level, gainReduction };
+    return anyNonFinite (states, (int) std::size (states));
 }
 
 void Compressor::setThreshold (float thresholdDecibels) noexcept   { threshold = thresholdDecibels; }

@@ -29,6 +29,11 @@ public:
         size is processed. Audio thread. */
     void process (const float* input, int numSamples, float* output = nullptr) noexcept;
 
+    /** True when the level or the reduction is NaN or infinite: a level
+        beyond about 1.8e19, whose square overflows, makes the level infinite
+        for good and the gain 0. */
+    bool hasNonFiniteState() const noexcept;
+
     const std::vector<float>& getSampleGains() const noexcept     { return sampleGains; }
     float getAttackCoefficient() const noexcept                   { return attackCoefficient; }
     float getReleaseCoefficient() const noexcept                  { return releaseCoefficient; }

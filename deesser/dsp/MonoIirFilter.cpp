@@ -1,5 +1,7 @@
 #include "MonoIirFilter.h"
 
+#include "dsp/NonFiniteGuard.h"
+
 MonoIirFilter::MonoIirFilter (juce::dsp::IIR::Coefficients<float>::Ptr initialCoefficients)
     : coefficients (std::move (initialCoefficients))
 {
@@ -119,6 +121,11 @@ void MonoIirFilter::filter (const juce::dsp::ProcessContextReplacing<float>& con
     }
 
     snapState();
+}
+
+bool MonoIirFilter::hasNonFiniteState() const noexcept
+{
+    return anyNonFinite (state, (int) order);
 }
 
 void MonoIirFilter::snapState() noexcept

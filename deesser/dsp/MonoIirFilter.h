@@ -25,6 +25,9 @@ public:
     static void processInSeries (MonoIirFilter& first, MonoIirFilter& second,
                                  const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** True when a state value is NaN or infinite: the recursion overflowed. */
+    bool hasNonFiniteState() const noexcept;
+
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
     int rampLength = 1024;
 

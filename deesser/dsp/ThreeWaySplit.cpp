@@ -109,6 +109,17 @@ void ThreeWaySplit::reset (int numChannels) noexcept
     }
 }
 
+bool ThreeWaySplit::hasNonFiniteState() const noexcept
+{
+    auto found = false;
+
+    for (const auto* filter : { lowPathLowPass.get(), bandHighPass.get(), bandLowPass.get(),
+                                highPathHighPass.get(), allPassLowPass.get(), allPassHighPass.get() })
+        found |= filter->hasNonFiniteState();
+
+    return found;
+}
+
 juce::dsp::AudioBlock<ThreeWaySplit::Register> ThreeWaySplit::used (const WorkBuffer& buffer) const noexcept
 {
     return buffer.block.getSubsetChannelBlock (0, (size_t) MultichannelIirFilter::groupsFor (channelsInUse))

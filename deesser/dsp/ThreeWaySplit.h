@@ -47,6 +47,9 @@ public:
         prepared storage. */
     void reset (int numChannels) noexcept;
 
+    /** True when any filter's state is NaN or infinite. Audio thread. */
+    bool hasNonFiniteState() const noexcept;
+
     /** Splits the first `numChannels` channels of `input` (at most the
         prepared block size of samples) into the low, band and high paths.
         Audio thread. */

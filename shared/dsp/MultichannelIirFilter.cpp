@@ -1,5 +1,7 @@
 #include "MultichannelIirFilter.h"
 
+#include "NonFiniteGuard.h"
+
 namespace
 {
     using Register = MultichannelIirFilter::Register;
@@ -254,6 +256,12 @@ void MultichannelIirFilter::clearState() noexcept
 {
     for (int i = 0; i < stateGroupCapacity * (int) maxOrder; ++i)
         state[i] = Register (0.0f);
+}
+
+bool MultichannelIirFilter::hasNonFiniteState() const noexcept
+{
+    return state != nullptr
+        && anyNonFinite (reinterpret_cast<const float*> (state), stateGroupCapacity * (int) maxOrder * lanesPerGroup);
 }
 
 void MultichannelIirFilter::followCoefficients() noexcept

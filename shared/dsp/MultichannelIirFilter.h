@@ -27,6 +27,14 @@ public:
     /** Filters the buffer's first channels in place. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** True when a state value is NaN or infinite: a recursion overflowed.
+        A few dozen floats, read once. Audio thread. */
+    bool hasNonFiniteState() const noexcept;
+
+    /** Zeroes the state, leaving the coefficients and any glide as they are.
+        Audio thread. */
+    void clearState() noexcept;
+
     using Register = juce::dsp::SIMDRegister<float>;
     static constexpr int lanesPerGroup = 4;
 
@@ -71,7 +79,6 @@ private:
     bool runsOrder() const noexcept   { return order >= 1 && order <= maxOrder; }
     int groupsToFilter (int availableGroups) const noexcept;
     void followCoefficients() noexcept;
-    void clearState() noexcept;
     void skipGlide (int numSamples) noexcept;
     void filterRun (const juce::dsp::AudioBlock<Register>& source, const juce::dsp::AudioBlock<Register>& destination,
                     int numGroups, int numSamples) noexcept;
