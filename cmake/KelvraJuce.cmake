@@ -43,7 +43,7 @@ kelvra_add_juce_library(kelvra_juce
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 
-target_link_libraries(kelvra_juce PUBLIC PkgConfig::FFTW3F)
+target_link_libraries(kelvra_juce PUBLIC PkgConfig::FFTW3F ${FFTW3F_THREADS_LIBRARY})
 
 # Plug-ins are loaded next to other JUCE code in a host: keep every JUCE
 # symbol inside the library that uses it.

@@ -2,10 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+#if JUCE_DSP_USE_STATIC_FFTW
+ #include <fftw3.h>
+#endif
 
 namespace
 {
+    void makeFftPlannerThreadSafe() noexcept
+    {
+       #if JUCE_DSP_USE_STATIC_FFTW
+        static std::once_flag once;
+        std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
+       #endif
+    }
+
+    // As the library loads, before any plan of a host that is already
+    // running could be under way in another thread of ours.
+    const bool plannerSafeAtLoad = (makeFftPlannerThreadSafe(), true);
+
     constexpr float floorDb = -100.0f;
+
+    /** Frames whose peak lies above this are scaled down before the window:
+        the window and the transform gain up to about 2^12, and a frame near
+        the float limit would overflow. */
+    constexpr float largestUnscaledPeak = 0x1p100f;
+}
+
+SpectrumAnalyser::PlannerSafety::PlannerSafety() noexcept
+{
+    makeFftPlannerThreadSafe();
 }
 
 SpectrumAnalyser::SpectrumAnalyser (double initialSampleRate)
@@ -95,6 +122,19 @@ void SpectrumAnalyser::processFrame() noexcept
     if (frameGeneration != generation)
         return;
 
+    // A power of two scales exactly; the levels get its decibels back.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (fftData.data(), frameSize);
+    const auto peak = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
+    auto exponent = 0;
+
+    if (peak > largestUnscaledPeak)
+    {
+        std::frexp (peak, &exponent);
+        juce::FloatVectorOperations::multiply (fftData.data(), std::ldexp (1.0f, -exponent), frameSize);
+    }
+
+    const auto scaleDb = (float) exponent * 20.0f * std::log10 (2.0f);
+
     window.multiplyWithWindowingTable (fftData.data(), (size_t) frameSize);
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
@@ -108,7 +148,7 @@ void SpectrumAnalyser::processFrame() noexcept
 
         // An infinite sample would make the smoothing memory infinite for good.
         const auto levelDb = magnitude > 0.0f && std::isfinite (magnitude)
-                                 ? std::max (20.0f * std::log10 (magnitude), floorDb)
+                                 ? std::max (20.0f * std::log10 (magnitude) + scaleDb, floorDb)
                                  : floorDb;
 
         spectrumDb[(size_t) k] = levelDb - referenceDb;
