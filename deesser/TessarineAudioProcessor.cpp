@@ -291,6 +291,7 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
         split.reset (ch);
 
     MeterLevels levels {};
+    const auto compressorBefore = compressor.getState();
     const auto* gains = computeBandGains (buffer, levels);
 
     split.process (buffer, ch);
@@ -299,11 +300,13 @@ void TessarineAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     // The input guard keeps NaN and infinity out, but a finite sample near
     // the float limit can still overflow a recursive state, and an infinite
     // state would stay for good: the compressor's level, for one, would hold
-    // the band at a gain of 0 with a finite output. One check per block; the
-    // meters keep their last values through such a block.
+    // the band at a gain of 0 with a finite output. One check per block. The
+    // filters start from silence; the compressor goes back to its level
+    // before the block, a 200 ms average that silence would take as long to
+    // rebuild, and the meters keep their last values.
     if (foundNonFinite (buffer, levels))
     {
-        restartRecursiveStates (ch);
+        restartRecursiveStates (ch, compressorBefore);
         return;
     }
 
@@ -322,10 +325,10 @@ bool TessarineAudioProcessor::foundNonFinite (juce::AudioBuffer<float>& buffer, 
     return found;
 }
 
-void TessarineAudioProcessor::restartRecursiveStates (int numChannels) noexcept
+void TessarineAudioProcessor::restartRecursiveStates (int numChannels, Compressor::State compressorState) noexcept
 {
     split.reset (numChannels);
-    compressor.reset();
+    compressor.setState (compressorState);
     detectorHighPass->reset (0.0f);
     detectorLowPass->reset (0.0f);
 }

@@ -80,7 +80,9 @@ private:
     /** True when the block left a NaN or an infinity in the output (now
         zeroed), in a recursive state or in the meters. */
     bool foundNonFinite (juce::AudioBuffer<float>& buffer, const MeterLevels& levels) noexcept;
-    void restartRecursiveStates (int numChannels) noexcept;
+
+    /** Clears the filters and takes the compressor back to `compressorState`. */
+    void restartRecursiveStates (int numChannels, Compressor::State compressorState) noexcept;
     float fractionalOrder() const noexcept;
 
     const int maxOrder = 3;

@@ -29,6 +29,16 @@ public:
         size is processed. Audio thread. */
     void process (const float* input, int numSamples, float* output = nullptr) noexcept;
 
+    /** The detector's level and the smoothed reduction, carried from sample
+        to sample. */
+    struct State
+    {
+        float level, gainReduction;
+    };
+
+    State getState() const noexcept                               { return { level, gainReduction }; }
+    void setState (State newState) noexcept                       { level = newState.level; gainReduction = newState.gainReduction; }
+
     /** True when the level or the reduction is NaN or infinite: a level
         beyond about 1.8e19, whose square overflows, makes the level infinite
         for good and the gain 0. */

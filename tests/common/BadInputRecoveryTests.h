@@ -2,8 +2,11 @@
 
 // A NaN or an infinity in the input must not take a channel for good: after
 // the block that carried it, every channel's output is finite again and the
-// processor goes on as if the bad samples had been silence. Include in one
-// source file of a suite and instantiate with a traits type:
+// processor goes on as if the bad samples had been silence. Neither may a
+// finite burst at the float limit, which the input guard lets through and
+// which can overflow a recursive state: every block's output stays finite,
+// and the processor is back to normal soon after. Include in one source file
+// of a suite and instantiate with a traits type:
 //
 //   struct Traits
 //   {
@@ -11,6 +14,9 @@
 //       static void configure (Processor&);      // settings that keep every stage busy
 //       static void startGlide (Processor&);     // a change that starts a coefficient glide
 //       static void checkPublished (Processor&); // what the editor reads stays finite and in range
+//       static std::vector<bad_input::Setting<Processor>> burstSettings(); // further settings for the bursts
+//       static void restartExactly (Processor&); // a setting under which starting afresh is a fresh instance's start
+//       static constexpr float overflowingLevel = ...; // a sample level that overflows a state under it
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P (Name, BadInputRecovery, Traits);
 
@@ -59,6 +65,52 @@ namespace bad_input
                         all.push_back ({ name, value, wholeBlock, channel, gliding });
 
         return all;
+    }
+
+    /** A named change on top of configure (). */
+    template <typename Processor>
+    struct Setting
+    {
+        const char* name;
+        void (*apply) (Processor&);
+    };
+
+    /** A finite burst: samples of alternating sign at a level that no
+        recursive state survives being multiplied by much. */
+    struct Burst
+    {
+        const char* name;
+        float level;
+        int length; // samples, from a third of the block on; blockSize for the whole block
+        int channel;
+    };
+
+    inline std::vector<Burst> bursts()
+    {
+        const std::pair<const char*, float> levels[] { { "3.4e38", 3.4e38f }, { "1e38", 1.0e38f } };
+        std::vector<Burst> all;
+
+        for (const auto& [name, level] : levels)
+            for (const auto length : { 1, 8, blockSize })
+                for (const auto channel : { 0, 15 })
+                    all.push_back ({ name, level, length, channel });
+
+        return all;
+    }
+
+    inline std::string describe (const Burst& b)
+    {
+        return std::string ("+-") + b.name + (b.length == blockSize ? " over a whole block"
+                                                                      : " in " + std::to_string (b.length) + " samples")
+               + " of channel " + std::to_string (b.channel);
+    }
+
+    inline void addBurst (juce::AudioBuffer<float>& buffer, const Burst& b)
+    {
+        const auto start = b.length == blockSize ? 0 : blockSize / 3;
+
+        for (int i = 0; i < b.length; ++i)
+            buffer.setSample (b.channel, start + i, (i % 2 == 0 ? 1.0f : -1.0f) * b.level);
     }
 
     inline std::string describe (const Case& c)
@@ -114,11 +166,16 @@ class BadInputRecovery : public testing::Test
 protected:
     using Processor = typename Traits::Processor;
 
-    static std::unique_ptr<Processor> makeProcessor()
+    /** Configured, with a further setting when given, then prepared. */
+    static std::unique_ptr<Processor> makeProcessor (void (*setting) (Processor&) = nullptr)
     {
         const WrapperTypeScope wrapper;
         auto processor = std::make_unique<Processor>();
         Traits::configure (*processor);
+
+        if (setting != nullptr)
+            setting (*processor);
+
         processor->prepareToPlay (bad_input::sampleRate, bad_input::blockSize);
         return processor;
     }
@@ -202,4 +259,99 @@ TYPED_TEST_P (BadInputRecovery, OutputIsFiniteAgainAndMatchesSilenceInPlaceOfThe
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P (BadInputRecovery, OutputIsFiniteAgainAndMatchesSilenceInPlaceOfTheBadSamples);
+TYPED_TEST_P (BadInputRecovery, BurstAtTheFloatLimitLeavesEveryBlockFiniteAndTheOutputNormalHalfASecondLater)
+{
+    using namespace bad_input;
+
+    for (const auto& setting : TypeParam::burstSettings())
+        for (const auto& burst : bursts())
+        {
+            SCOPED_TRACE (std::string (setting.name) + ", " + describe (burst));
+
+            // Two instances: one gets the burst, the other the noise that was there.
+            auto hit = TestFixture::makeProcessor (setting.apply);
+            auto clean = TestFixture::makeProcessor (setting.apply);
+
+            juce::Random random (4321);
+            juce::AudioBuffer<float> hitBuffer (numChannels, blockSize), cleanBuffer;
+            juce::MidiBuffer midi;
+
+            auto processBoth = [&] (bool withBurst)
+            {
+                test_signals::fillWithNoise (hitBuffer, random, 0.25f);
+                cleanBuffer.makeCopyOf (hitBuffer);
+
+                if (withBurst)
+                    addBurst (hitBuffer, burst);
+
+                hit->processBlock (hitBuffer, midi);
+                clean->processBlock (cleanBuffer, midi);
+            };
+
+            for (int block = 0; block < warmUpBlocks; ++block)
+                processBoth (false);
+
+            processBoth (true);
+            EXPECT_TRUE (allFinite (hitBuffer)) << "in the burst's block";
+            TypeParam::checkPublished (*hit);
+
+            for (int block = 1; block <= blocksAfter; ++block)
+            {
+                processBoth (false);
+
+                ASSERT_TRUE (allFinite (hitBuffer)) << block << " blocks later";
+                TypeParam::checkPublished (*hit);
+
+                if (block >= settlingBlocks)
+                {
+                    ASSERT_LT (largestDifference (hitBuffer, cleanBuffer), 1.0e-4f) << block << " blocks later";
+                }
+            }
+        }
+}
+
+TYPED_TEST_P (BadInputRecovery, AStateThatOverflowsMidBlockLeavesTheOutputFiniteAndTheNextBlockAsAFreshInstancePlaysIt)
+{
+    using namespace bad_input;
+
+    auto hit = TestFixture::makeProcessor (TypeParam::restartExactly);
+
+    juce::Random random (2468);
+    juce::AudioBuffer<float> hitBuffer (numChannels, blockSize), freshBuffer;
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < warmUpBlocks; ++block)
+    {
+        test_signals::fillWithNoise (hitBuffer, random, 0.25f);
+        hit->processBlock (hitBuffer, midi);
+    }
+
+    // One loud sample a third into the block: a state overflows there, with
+    // two thirds of the block still to come.
+    test_signals::fillWithNoise (hitBuffer, random, 0.25f);
+    addBurst (hitBuffer, { "overflowing", TypeParam::overflowingLevel, 1, 0 });
+    hit->processBlock (hitBuffer, midi);
+
+    EXPECT_TRUE (allFinite (hitBuffer));
+    TypeParam::checkPublished (*hit);
+
+    // Every state back at the start: from here on the output is, bit for
+    // bit, that of an instance that starts now.
+    auto fresh = TestFixture::makeProcessor (TypeParam::restartExactly);
+
+    for (int block = 1; block <= 20; ++block)
+    {
+        test_signals::fillWithNoise (hitBuffer, random, 0.25f);
+        freshBuffer.makeCopyOf (hitBuffer);
+        hit->processBlock (hitBuffer, midi);
+        fresh->processBlock (freshBuffer, midi);
+
+        ASSERT_TRUE (identical (hitBuffer, freshBuffer)) << block << " blocks later";
+        TypeParam::checkPublished (*hit);
+    }
+}
+
+REGISTER_TYPED_TEST_SUITE_P (BadInputRecovery,
+                             OutputIsFiniteAgainAndMatchesSilenceInPlaceOfTheBadSamples,
+                             BurstAtTheFloatLimitLeavesEveryBlockFiniteAndTheOutputNormalHalfASecondLater,
+                             AStateThatOverflowsMidBlockLeavesTheOutputFiniteAndTheNextBlockAsAFreshInstancePlaysIt);

@@ -20,6 +20,24 @@ namespace
             bad_input::setParameter (p, "ratio", 6.0f);
         }
 
+        static std::vector<bad_input::Setting<Processor>> burstSettings()
+        {
+            return { { "monitor off", [] (Processor& p) { bad_input::setParameter (p, "monitorBand", 0.0f); } },
+                     { "monitor on", [] (Processor& p) { bad_input::setParameter (p, "monitorBand", 1.0f); } } };
+        }
+
+        static void restartExactly (Processor& p)
+        {
+            // Below the threshold the compressor's level before the burst,
+            // which a restart keeps, gives the gain of 1 that a fresh
+            // instance starts with.
+            bad_input::setParameter (p, "threshold", 0.0f);
+        }
+
+        // Its square overflows the detector's level, which would hold the
+        // band at a gain of 0 for good, while the output stays finite.
+        static constexpr float overflowingLevel = 1.0e25f;
+
         static void startGlide (Processor& p)
         {
             // Moves the detector band-pass and the crossover edges.

@@ -31,6 +31,28 @@ namespace
             p.analysersEnabled = true; // as while an editor is open
         }
 
+        static std::vector<bad_input::Setting<Processor>> burstSettings()
+        {
+            // A burst that overflows nothing rings out through the bands as
+            // any loud impulse does; these bands ring out within half a second
+            // from the float limit (a 30 Hz high pass would take longer).
+            return { { "busy bands", [] (Processor& p) { bad_input::setParameter (p, "EQ1_freq", 60.0f); } },
+                     { "a +24 dB band", [] (Processor& p)
+                       {
+                           bad_input::setParameter (p, "EQ1_freq", 60.0f);
+                           bad_input::setParameter (p, "EQ3_dBgain", 24.0f);
+                       } } };
+        }
+
+        static void restartExactly (Processor& p)
+        {
+            // The boost overflows the bands' states; everything else about
+            // a restart (the gain, the designs) is as in a fresh instance.
+            bad_input::setParameter (p, "EQ3_dBgain", 24.0f);
+        }
+
+        static constexpr float overflowingLevel = 3.4e38f;
+
         static void startGlide (Processor& p)
         {
             bad_input::setParameter (p, "EQ2_freq", 700.0f);

@@ -765,3 +765,45 @@ TEST (MultichannelIirFilter, FloatingPointModeIsRestoredAndDenormalsFlushedInsid
     EXPECT_EQ (floatingPointControl(), modeBefore);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
+
+TEST (MultichannelIirFilter, AnOverflowedStateIsReportedAndClearingItRestartsFromSilence)
+{
+    // A double pole at 1.5: the state grows by half every sample and
+    // overflows after about 220 samples of a unit impulse, mid-block.
+    const Coefficients unstable (1.0f, 0.0f, 0.5f, 1.0f, -3.0f, 2.25f);
+
+    MultichannelIirFilter filter, reference;
+    prepare (filter, unstable);
+    prepare (reference, unstable);
+
+    auto impulse = [] (int channel)
+    {
+        juce::AudioBuffer<float> buffer (16, 160);
+        buffer.clear();
+        buffer.setSample (channel, 0, 1.0f);
+        return buffer;
+    };
+
+    EXPECT_FALSE (filter.hasNonFiniteState());
+
+    for (int block = 0; block < 2; ++block)
+    {
+        auto buffer = impulse (5);
+        filter.process (buffer);
+    }
+
+    EXPECT_TRUE (filter.hasNonFiniteState());
+
+    // Cleared, it goes on from silence with the same set, as a filter that
+    // never ran does: the same growing response, finite for 160 samples.
+    filter.clearState();
+    EXPECT_FALSE (filter.hasNonFiniteState());
+
+    auto output = impulse (9), expected = impulse (9);
+    filter.process (output);
+    reference.process (expected);
+
+    EXPECT_TRUE (channelsEqual (output, expected, 0, 16));
+    EXPECT_FALSE (filter.hasNonFiniteState());
+    EXPECT_GT (output.getSample (9, 159), 1.0e20f);
+}
