@@ -70,7 +70,7 @@ namespace
         }
 
         for (int i = 0; i < frameSize; ++i)
-            windowed[(size_t) i] *= frame[(size_t) i] * frameSize / windowSum;
+            windowed[(size_t) i] *= (double) frame[(size_t) i] * frameSize / windowSum;
 
         std::vector<double> levels ((size_t) frameSize);
 
@@ -204,6 +204,42 @@ TEST_F (SpectrumAnalyserTest, FrameSpectrumMatchesADoublePrecisionReference)
         {
             EXPECT_NEAR (spectrum[(size_t) (frameSize - k)], spectrum[(size_t) k], 0.01) << "bin " << k;
         }
+    }
+}
+
+TEST_F (SpectrumAnalyserTest, FramesUpToTheFloatLimitReadTheirTrueLevels)
+{
+    // The window and the transform gain up to about 2^12: frames this loud
+    // would overflow in single precision. The double reference does not.
+    analyser.setTimeConstant (instantTimeConstant);
+
+    for (const auto peak : { 1.0e30, 1.0e37, 3.4e38 })
+    {
+        std::vector<float> frame ((size_t) frameSize);
+
+        for (int i = 0; i < frameSize; ++i)
+            frame[(size_t) i] = (float) (peak / 1.011 * (std::sin (2.0 * pi * 64.0 * i / frameSize)
+                                                         + 0.01 * std::cos (2.0 * pi * 200.5 * i / frameSize)));
+
+        push (analyser, frame);
+        push (analyser, { 0.0f });
+        ASSERT_TRUE (takeFrame (analyser, spectrum)) << peak;
+
+        const auto reference = referenceFrameDb (frame);
+        const auto peakDb = 20.0 * std::log10 (peak / 1.011);
+
+        for (int k = 0; k < frameSize; ++k)
+        {
+            ASSERT_TRUE (std::isfinite (spectrum[(size_t) k])) << peak << ", bin " << k;
+
+            // Within 90 dB of the peak, as for unit levels.
+            if (reference[(size_t) k] > peakDb - 90.0)
+            {
+                EXPECT_NEAR (spectrum[(size_t) k], reference[(size_t) k], 0.01) << peak << ", bin " << k;
+            }
+        }
+
+        EXPECT_NEAR (spectrum[64], peakDb, 0.01) << peak;
     }
 }
 
