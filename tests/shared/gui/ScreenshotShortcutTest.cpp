@@ -324,9 +324,9 @@ TEST_P (ScreenshotObstruction, ATargetThatCannotBeReplacedLeavesAllThreeAsTheyWe
 INSTANTIATE_TEST_SUITE_P (Targets, ScreenshotObstruction, ::testing::Values (
     Obstruction { "read-only _4", 4, [] (const juce::File& f)
     {
-        struct stat info;
-        return f.setReadOnly (true) && stat (f.getFullPathName().toRawUTF8(), &info) == 0
-                 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        struct stat status;
+        return f.setReadOnly (true) && stat (f.getFullPathName().toRawUTF8(), &status) == 0
+                 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     } },
     Obstruction { "folder in place of _4", 4, [] (const juce::File& f) { return f.deleteFile() && f.getChildFile ("in the way").create().wasOk(); } },
     Obstruction { "folder in place of _8", 8, [] (const juce::File& f) { return f.deleteFile() && f.getChildFile ("in the way").create().wasOk(); } }));
