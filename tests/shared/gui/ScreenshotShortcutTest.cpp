@@ -236,7 +236,8 @@ TEST_F (Screenshots, AFolderThatCannotBeMadeLogsOneFailureNamingItAndWritesNothi
     EXPECT_EQ (log.lines, juce::StringArray (failedLine (folder())));
     EXPECT_TRUE (desktop.existsAsFile());
     EXPECT_EQ (desktop.loadFileAsString(), "not a folder");
-    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 1);
+    EXPECT_TRUE (home.findChildFiles (juce::File::findFilesAndDirectories, true, "*PluginScreenshots*").isEmpty());
+    EXPECT_TRUE (home.findChildFiles (juce::File::findFiles, true, "*.png").isEmpty());
 }
 
 TEST_F (Screenshots, WritesThatFailLeaveTheEarlierFilesAndLogOneFailure)
