@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
     struct Resolution
@@ -17,42 +21,144 @@ namespace
         { 8, "_8.png", "Screenshot saved at eight-times resolution to: " },
     } };
 
-    constexpr const char* failedMessage = "Failed to save screenshot.";
+    constexpr const char* folderName = "PluginScreenshots";
 
-    /** The target folder, made when missing; a null file when there is none. */
-    juce::File screenshotFolder()
+    bool logFailure (const juce::String& pathAtFault)
     {
-        const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-        if (desktop == juce::File())
-            return {};
-
-        auto folder = desktop.getChildFile ("PluginScreenshots");
-
-        if (! folder.isDirectory())
-            folder.createDirectory();
-
-        return folder.isDirectory() ? folder : juce::File();
+        juce::Logger::writeToLog (juce::String ("Failed to save screenshot. ") + pathAtFault);
+        return false;
     }
 
-    /** Encodes the snapshot in memory first, so that a failed encode writes nothing,
-        and returns the number of bytes written, or -1. */
-    juce::int64 writePng (const juce::Image& snapshot, juce::FileOutputStream& out)
+    bool encodePng (const juce::Image& snapshot, juce::MemoryBlock& png)
     {
         if (! snapshot.isValid())
-            return -1;
+            return false;
 
-        juce::MemoryOutputStream png;
-
-        if (! juce::PNGImageFormat().writeImageToStream (snapshot, png) || png.getDataSize() == 0)
-            return -1;
-
-        if (! out.write (png.getData(), png.getDataSize()))
-            return -1;
-
-        out.flush();
-        return out.getStatus().wasOk() ? (juce::int64) png.getDataSize() : -1;
+        juce::MemoryOutputStream out (png, false);
+        return juce::PNGImageFormat().writeImageToStream (snapshot, out) && out.getDataSize() > 0;
     }
+
+    /** An existing file or folder that a new image could not replace. */
+    bool cannotBeReplaced (const juce::File& target)
+    {
+        if (! target.exists())
+            return false;
+
+        if (target.isDirectory() || ! target.hasWriteAccess())
+            return true;
+
+       #if ! JUCE_WINDOWS
+        // For root, access (W_OK) allows any file, so the mode bits say whether it is read-only.
+        struct stat info;
+
+        if (stat (target.getFullPathName().toRawUTF8(), &info) == 0
+             && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return true;
+       #endif
+
+        return false;
+    }
+
+    /** A hidden sibling that does not exist yet, such as ".Quorrenfeld_2_backup1f2e3d4c.png". */
+    juce::File hiddenSibling (const juce::File& target, const char* role)
+    {
+        juce::File sibling;
+
+        do
+        {
+            sibling = target.getSiblingFile ("." + target.getFileNameWithoutExtension() + role
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                             + target.getFileExtension());
+        }
+        while (sibling.exists());
+
+        return sibling;
+    }
+
+    /** Writes the whole image to a new file; false when any byte may be missing. */
+    bool writeFile (const juce::MemoryBlock& png, const juce::File& file)
+    {
+        {
+            juce::FileOutputStream out (file, 0x8000);
+
+            if (! out.openedOk() || ! out.write (png.getData(), png.getSize()))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        // Closed first: the size also catches a buffered write that failed inside
+        // flush(), which FileOutputStream does not report.
+        return file.getSize() == (juce::int64) png.getSize();
+    }
+
+    /** One target's way from its temporary file to its place, and back. */
+    struct Replacement
+    {
+        juce::File target, temporary, backup;
+        bool movedAside = false, placed = false;
+    };
+
+    /** The three replacements; no temporary file outlives it. */
+    struct Replacements
+    {
+        ~Replacements()
+        {
+            for (auto& r : items)
+                if (r.temporary != juce::File())
+                    r.temporary.deleteFile();
+        }
+
+        /** Moves each existing target aside and its new image in; returns the
+            target whose move failed, or nullptr when all three are in place. */
+        const Replacement* commit (const ScreenshotFileMove& move)
+        {
+            for (auto& r : items)
+            {
+                if (r.target.exists())
+                {
+                    r.backup = hiddenSibling (r.target, "_backup");
+                    r.movedAside = move (r.target, r.backup);
+
+                    if (! r.movedAside)
+                        return &r;
+                }
+
+                r.placed = move (r.temporary, r.target);
+
+                if (! r.placed)
+                    return &r;
+            }
+
+            return nullptr;
+        }
+
+        /** Takes every new image out again and puts each earlier file back. */
+        void undo (const ScreenshotFileMove& move)
+        {
+            for (auto r = items.rbegin(); r != items.rend(); ++r)
+            {
+                if (r->placed)
+                    r->target.deleteFile();
+
+                // A backup that cannot be put back is left where it is: it is the only copy.
+                if (r->movedAside)
+                    move (r->backup, r->target);
+            }
+        }
+
+        void deleteBackups()
+        {
+            for (auto& r : items)
+                if (r.movedAside)
+                    r.backup.deleteFile();
+        }
+
+        std::array<Replacement, resolutions.size()> items;
+    };
 }
 
 juce::KeyPress screenshotKeyPress()
@@ -69,63 +175,68 @@ bool handleScreenshotKey (const juce::KeyPress& key, juce::Component& editor, co
     return true;
 }
 
-void saveScreenshots (juce::Component& editor, const juce::String& productName)
+bool saveScreenshots (juce::Component& editor, const juce::String& productName)
 {
+    return saveScreenshots (editor, productName, [] (const juce::File& from, const juce::File& to)
+    {
+        return from.moveFileTo (to);
+    });
+}
+
+bool saveScreenshots (juce::Component& editor, const juce::String& productName, const ScreenshotFileMove& move)
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    if (desktop == juce::File())
+        return logFailure (folderName);
+
+    const auto folder = desktop.getChildFile (folderName);
+    Replacements replacements;
+
+    for (size_t i = 0; i < resolutions.size(); ++i)
+        replacements.items[i].target = folder.getChildFile (productName + resolutions[i].fileSuffix);
+
     // The pictures show the editor as it was at the key press, all taken before any file work.
     std::array<juce::Image, resolutions.size()> snapshots;
 
     for (size_t i = 0; i < resolutions.size(); ++i)
         snapshots[i] = editor.createComponentSnapshot (editor.getLocalBounds(), false, (float) resolutions[i].scale);
 
-    const auto folder = screenshotFolder();
+    std::array<juce::MemoryBlock, resolutions.size()> images;
 
-    if (folder == juce::File())
-    {
-        juce::Logger::writeToLog (failedMessage);
-        return;
-    }
+    for (size_t i = 0; i < resolutions.size(); ++i)
+        if (! encodePng (snapshots[i], images[i]))
+            return logFailure (replacements.items[i].target.getFullPathName());
 
-    // Declared before the streams, so that every stream is closed before its
-    // temporary file is deleted.
-    std::array<std::unique_ptr<juce::TemporaryFile>, resolutions.size()> temporaries;
-    std::array<std::unique_ptr<juce::FileOutputStream>, resolutions.size()> streams;
-    auto allOpened = true;
+    if (! folder.isDirectory())
+        folder.createDirectory();
 
-    for (size_t i = 0; i < resolutions.size() && allOpened; ++i)
-    {
-        const auto target = folder.getChildFile (productName + resolutions[i].fileSuffix);
+    if (! folder.isDirectory() || ! folder.hasWriteAccess())
+        return logFailure (folder.getFullPathName());
 
-        // A folder in the file's place could never be replaced by the image.
-        if (target.isDirectory())
-        {
-            allOpened = false;
-            continue;
-        }
-
-        temporaries[i] = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-        streams[i] = std::make_unique<juce::FileOutputStream> (temporaries[i]->getFile(), 0x8000);
-        allOpened = streams[i]->openedOk();
-    }
-
-    if (! allOpened)
-    {
-        juce::Logger::writeToLog (failedMessage);
-        return;
-    }
+    for (const auto& r : replacements.items)
+        if (cannotBeReplaced (r.target))
+            return logFailure (r.target.getFullPathName());
 
     for (size_t i = 0; i < resolutions.size(); ++i)
     {
-        const auto bytesWritten = writePng (snapshots[i], *streams[i]);
-        streams[i].reset(); // closed before the move: a platform may refuse to move an open file
+        auto& r = replacements.items[i];
+        r.temporary = hiddenSibling (r.target, "_temp");
 
-        // The size check also catches a buffered write that failed inside flush(),
-        // which FileOutputStream does not report.
-        const auto& temporary = *temporaries[i];
-        const auto saved = bytesWritten > 0
-                           && temporary.getFile().getSize() == bytesWritten
-                           && temporary.overwriteTargetFileWithTemporary();
-
-        juce::Logger::writeToLog (saved ? resolutions[i].savedMessage + temporary.getTargetFile().getFullPathName()
-                                        : juce::String (failedMessage));
+        if (! writeFile (images[i], r.temporary))
+            return logFailure (r.target.getFullPathName());
     }
+
+    if (const auto* failed = replacements.commit (move))
+    {
+        replacements.undo (move);
+        return logFailure (failed->target.getFullPathName());
+    }
+
+    replacements.deleteBackups();
+
+    for (size_t i = 0; i < resolutions.size(); ++i)
+        juce::Logger::writeToLog (resolutions[i].savedMessage + replacements.items[i].target.getFullPathName());
+
+    return true;
 }

@@ -28,6 +28,15 @@ namespace test_signals
             fillChannelWithNoise (buffer, channel, random, peak);
     }
 
+    /** Noise on the (order + 1)^2 channels of an ambisonic order; the channels above it are silent. */
+    inline void fillOrderWithNoise (juce::AudioBuffer<float>& buffer, int order, juce::Random& random, float peak = 1.0f)
+    {
+        buffer.clear();
+
+        for (int channel = 0; channel < juce::jmin (buffer.getNumChannels(), (order + 1) * (order + 1)); ++channel)
+            fillChannelWithNoise (buffer, channel, random, peak);
+    }
+
     inline juce::AudioBuffer<float> noiseBuffer (int numChannels, int numSamples, int seed)
     {
         juce::AudioBuffer<float> buffer (numChannels, numSamples);

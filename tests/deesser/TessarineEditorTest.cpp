@@ -6,6 +6,7 @@
 
 #include "../shared/gui/PixelProbes.h"
 #include "DeEsserUnderTest.h"
+#include "OrderDisplayFollowsInput.h"
 #include "RepaintCounter.h"
 #include "SibilantSource.h"
 
@@ -308,6 +309,16 @@ TEST (TessarineEditor, FirstTickShowsThePublishedOrderAndLevels)
     e.processor->gainLevel = 0.5f;
     e.tick();
     EXPECT_EQ (gainRepaints.count, 1);
+}
+
+TEST (TessarineEditor, OrderDisplayShowsANewInputOrderWithinAFewTicks)
+{
+    EditorUnderTest e;
+    constexpr int blockSize = 512;
+    e.prepare (48000.0, blockSize);
+    expectOrderDisplayFollowsTheInput (*e.editor, e.orderDisplay(), blockSize,
+                                       [&] (juce::AudioBuffer<float>& buffer) { e.process (buffer); },
+                                       [&] { e.tick(); });
 }
 
 namespace

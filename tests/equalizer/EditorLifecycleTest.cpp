@@ -1,4 +1,5 @@
 #include "EditorUnderTest.h"
+#include "OrderDisplayFollowsInput.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +155,12 @@ TEST (QuorrenfeldEditorLifecycle, TimerPassesTheOrderAndKeepsSpectraWithoutNewFr
         t.tick();
         EXPECT_EQ (t.editor->orderDisplay.order, order);
     }
+}
+
+TEST (QuorrenfeldEditorLifecycle, OrderDisplayShowsANewInputOrderWithinAFewTicks)
+{
+    EditorUnderTest t;
+    expectOrderDisplayFollowsTheInput (*t.editor, t.editor->orderDisplay, EditorUnderTest::blockSize,
+                                       [&] (juce::AudioBuffer<float>& buffer) { t.process (buffer); },
+                                       [&] { t.tick(); });
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 /** Small helpers for reading pictures painted headless into juce::Image. */
 namespace probes
@@ -121,6 +122,63 @@ namespace probes
                     return false;
 
         return true;
+    }
+
+    /** The outline of one line of text laid out in an area as juce::Graphics::drawText
+        lays it out: curtailed to the area's width, no ellipsis, then justified. */
+    inline juce::Path textOutline (const juce::Font& font, const juce::String& text,
+                                   juce::Rectangle<float> area, juce::Justification justification)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), false);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification);
+
+        juce::Path outline;
+        glyphs.createPath (outline);
+        return outline;
+    }
+
+    /** The first pixel, row by row, that only the `wanted` shape lights: it and
+        the pixels above and below it lie wholly inside `wanted`, and none of
+        `others` comes within a pixel of it. So antialiasing, or the vertical
+        hinting that JUCE gives glyphs below 25 pixels (it moves horizontal
+        edges by less than a pixel), can't change which shape lights it.
+        (-1, -1) when there is none. */
+    inline juce::Point<int> pixelOnlyCoveredBy (const juce::Path& wanted, const std::vector<juce::Path>& others,
+                                                int width, int height)
+    {
+        const auto filled = [&] (const std::vector<juce::Path>& paths)
+        {
+            return paint (width, height, [&] (juce::Graphics& g)
+            {
+                g.setColour (juce::Colours::white);
+                for (const auto& path : paths)
+                    g.fillPath (path);
+            });
+        };
+
+        const auto wantedImage = filled ({ wanted });
+        const auto othersImage = filled (others);
+
+        const auto allAre = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+        {
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (image.getPixelAt (x, y) != colour)
+                        return false;
+
+            return true;
+        };
+
+        const auto area = wanted.getBounds().getSmallestIntegerContainer().reduced (1).getIntersection ({ 1, 1, width - 2, height - 2 });
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (allAre (wantedImage, { x, y - 1, 1, 3 }, juce::Colours::white)
+                     && allAre (othersImage, { x - 1, y - 1, 3, 3 }, juce::Colours::black))
+                    return { x, y };
+
+        return { -1, -1 };
     }
 
     /** Tests for pixels over a black canvas. */

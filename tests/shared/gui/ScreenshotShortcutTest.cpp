@@ -5,7 +5,10 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -92,7 +95,11 @@ namespace
         return out.getDataSize();
     }
 
-    const juce::String failed ("Failed to save screenshot.");
+    /** The one line a failed save logs: the failure text and the path at fault. */
+    juce::String failedLine (const juce::File& atFault)
+    {
+        return "Failed to save screenshot. " + atFault.getFullPathName();
+    }
 }
 
 //==============================================================================
@@ -138,13 +145,13 @@ protected:
     std::array<juce::MemoryBlock, 3> saveEarlierScreenshots()
     {
         Picture earlier (juce::Colours::blue);
-        saveScreenshots (earlier, "Quorrenfeld");
+        EXPECT_TRUE (saveScreenshots (earlier, "Quorrenfeld"));
         EXPECT_EQ (log.lines, savedLines());
         log.lines.clear();
         return { bytesOf (file (2)), bytesOf (file (4)), bytesOf (file (8)) };
     }
 
-    void expectUnchanged (const std::array<juce::MemoryBlock, 3>& earlier, std::initializer_list<int> scales)
+    void expectUnchanged (const std::array<juce::MemoryBlock, 3>& earlier, std::initializer_list<int> scales = { 2, 4, 8 })
     {
         for (auto scale : scales)
         {
@@ -163,7 +170,7 @@ TEST_F (Screenshots, FirstSaveMakesTheFolderAndThreeFilesAtTwoFourAndEightTimesT
     Picture editor (juce::Colours::blue);
     ASSERT_FALSE (folder().exists());
 
-    saveScreenshots (editor, "Quorrenfeld");
+    EXPECT_TRUE (saveScreenshots (editor, "Quorrenfeld"));
 
     EXPECT_EQ (log.lines, savedLines());
     EXPECT_EQ (folderContents(), juce::StringArray ("Quorrenfeld_2.png", "Quorrenfeld_4.png", "Quorrenfeld_8.png"));
@@ -217,49 +224,38 @@ TEST_F (Screenshots, ASecondSaveReplacesTheFilesRatherThanAppending)
     EXPECT_EQ (folderContents().size(), 3);
 }
 
-TEST_F (Screenshots, AFolderThatCannotBeMadeLogsTheFailureAndWritesNothing)
+TEST_F (Screenshots, AFolderThatCannotBeMadeLogsOneFailureNamingItAndWritesNothing)
 {
     // A plain file where the desktop folder should be.
-    ASSERT_TRUE (home.getChildFile ("Desktop").replaceWithText ("not a folder"));
+    const auto desktop = home.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.replaceWithText ("not a folder"));
     Picture editor (juce::Colours::blue);
 
-    saveScreenshots (editor, "Quorrenfeld");
+    EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
 
-    EXPECT_EQ (log.lines, juce::StringArray (failed));
-    EXPECT_TRUE (home.getChildFile ("Desktop").existsAsFile());
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (folder())));
+    EXPECT_TRUE (desktop.existsAsFile());
+    EXPECT_EQ (desktop.loadFileAsString(), "not a folder");
+    EXPECT_TRUE (home.findChildFiles (juce::File::findFilesAndDirectories, true, "*PluginScreenshots*").isEmpty());
+    EXPECT_TRUE (home.findChildFiles (juce::File::findFiles, true, "*.png").isEmpty());
 }
 
-TEST_F (Screenshots, AFileThatCannotBeOpenedLeavesAllThreeAsTheyWere)
-{
-    const auto earlier = saveEarlierScreenshots();
-    ASSERT_TRUE (file (4).deleteFile());
-    ASSERT_TRUE (file (4).getChildFile ("in the way").create());
-
-    Picture editor (juce::Colours::green);
-    saveScreenshots (editor, "Quorrenfeld");
-
-    EXPECT_EQ (log.lines, juce::StringArray (failed));
-    expectUnchanged (earlier, { 2, 8 });
-    EXPECT_TRUE (file (4).isDirectory());
-    EXPECT_EQ (folderContents().size(), 3) << folderContents().joinIntoString (", ");
-}
-
-TEST_F (Screenshots, WritesThatFailLeaveTheEarlierFilesAndLogNoSuccess)
+TEST_F (Screenshots, WritesThatFailLeaveTheEarlierFilesAndLogOneFailure)
 {
     const auto earlier = saveEarlierScreenshots();
     Picture editor (juce::Colours::green);
 
     {
         const FileSizeLimit nothingFits (0);
-        saveScreenshots (editor, "Quorrenfeld");
+        EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
     }
 
-    EXPECT_EQ (log.lines, juce::StringArray (failed, failed, failed));
-    expectUnchanged (earlier, { 2, 4, 8 });
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (file (2))));
+    expectUnchanged (earlier);
     EXPECT_EQ (folderContents().size(), 3) << folderContents().joinIntoString (", ");
 }
 
-TEST_F (Screenshots, OnlyTheFileWhoseWriteFailedKeepsItsEarlierContent)
+TEST_F (Screenshots, AWriteThatFailsForTheLastFileLeavesAllThreeAsTheyWere)
 {
     const auto earlier = saveEarlierScreenshots();
     Picture editor (juce::Colours::green);
@@ -268,15 +264,13 @@ TEST_F (Screenshots, OnlyTheFileWhoseWriteFailedKeepsItsEarlierContent)
     ASSERT_GT (size8, size4 + 2);
 
     {
+        // The _2 and _4 images fit, the _8 one does not.
         const FileSizeLimit eightTimesDoesNotFit ((rlim_t) (size4 + (size8 - size4) / 2));
-        saveScreenshots (editor, "Quorrenfeld");
+        EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
     }
 
-    const auto saved = savedLines();
-    EXPECT_EQ (log.lines, juce::StringArray (saved[0], saved[1], failed));
-    EXPECT_TRUE (probes::pixelIs (decode (file (2)), 70, 20, juce::Colours::green));
-    EXPECT_TRUE (probes::pixelIs (decode (file (4)), 140, 40, juce::Colours::green));
-    expectUnchanged (earlier, { 8 });
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (file (8))));
+    expectUnchanged (earlier);
     EXPECT_EQ (folderContents().size(), 3) << folderContents().joinIntoString (", ");
 }
 
@@ -286,12 +280,109 @@ TEST_F (Screenshots, AnInvalidSnapshotIsNotWritten)
     Picture editor (juce::Colours::green);
     editor.setSize (0, 0); // nothing to picture: the snapshots are null images
 
-    saveScreenshots (editor, "Quorrenfeld");
+    EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
 
-    EXPECT_EQ (log.lines, juce::StringArray (failed, failed, failed));
-    expectUnchanged (earlier, { 2, 4, 8 });
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (file (2))));
+    expectUnchanged (earlier);
     EXPECT_EQ (folderContents().size(), 3) << folderContents().joinIntoString (", ");
 }
+
+//==============================================================================
+struct Obstruction
+{
+    const char* what;
+    int scale;
+    std::function<bool (const juce::File&)> make;
+};
+
+void PrintTo (const Obstruction& c, std::ostream* os) { *os << c.what; }
+
+class ScreenshotObstruction : public Screenshots, public ::testing::WithParamInterface<Obstruction> {};
+
+TEST_P (ScreenshotObstruction, ATargetThatCannotBeReplacedLeavesAllThreeAsTheyWere)
+{
+    const auto& c = GetParam();
+    const auto earlier = saveEarlierScreenshots();
+    const auto obstructed = file (c.scale);
+    ASSERT_TRUE (c.make (obstructed)) << c.what;
+    const auto obstructedBytes = bytesOf (obstructed);
+    const auto wasFolder = obstructed.isDirectory();
+
+    Picture editor (juce::Colours::green);
+    EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
+
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (obstructed)));
+    EXPECT_EQ (bytesOf (obstructed), obstructedBytes);
+    EXPECT_EQ (obstructed.isDirectory(), wasFolder);
+
+    for (auto scale : { 2, 4, 8 })
+        if (scale != c.scale)
+            expectUnchanged (earlier, { scale });
+
+    EXPECT_EQ (folderContents().size(), 3) << folderContents().joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Targets, ScreenshotObstruction, ::testing::Values (
+    Obstruction { "read-only _4", 4, [] (const juce::File& f)
+    {
+        struct stat status;
+        return f.setReadOnly (true) && stat (f.getFullPathName().toRawUTF8(), &status) == 0
+                 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    } },
+    Obstruction { "folder in place of _4", 4, [] (const juce::File& f) { return f.deleteFile() && f.getChildFile ("in the way").create().wasOk(); } },
+    Obstruction { "folder in place of _8", 8, [] (const juce::File& f) { return f.deleteFile() && f.getChildFile ("in the way").create().wasOk(); } }));
+
+//==============================================================================
+struct MoveFailure
+{
+    const char* what;
+    bool earlierFiles;
+    int failingMove; // counted from 1; with earlier files each target is moved aside, then replaced
+    int failedScale;
+};
+
+void PrintTo (const MoveFailure& c, std::ostream* os) { *os << c.what; }
+
+class ScreenshotMoveFailure : public Screenshots, public ::testing::WithParamInterface<MoveFailure> {};
+
+TEST_P (ScreenshotMoveFailure, PutsBackTheFilesAlreadyReplacedAndReportsFailure)
+{
+    const auto& c = GetParam();
+    std::optional<std::array<juce::MemoryBlock, 3>> earlier;
+
+    if (c.earlierFiles)
+        earlier = saveEarlierScreenshots();
+
+    int moves = 0;
+    const auto failingMove = [&] (const juce::File& from, const juce::File& to)
+    {
+        return ++moves != c.failingMove && from.moveFileTo (to);
+    };
+
+    Picture editor (juce::Colours::green);
+    EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld", failingMove));
+
+    EXPECT_EQ (log.lines, juce::StringArray (failedLine (file (c.failedScale))));
+    ASSERT_GE (moves, c.failingMove);
+
+    if (earlier.has_value())
+    {
+        expectUnchanged (*earlier);
+        EXPECT_EQ (folderContents(), juce::StringArray ("Quorrenfeld_2.png", "Quorrenfeld_4.png", "Quorrenfeld_8.png"));
+    }
+    else
+    {
+        EXPECT_TRUE (folderContents().isEmpty()) << folderContents().joinIntoString (", ");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Moves, ScreenshotMoveFailure, ::testing::Values (
+    MoveFailure { "first move, _2 aside",              true,  1, 2 },
+    MoveFailure { "_4 aside, after _2 was replaced",   true,  3, 4 },
+    MoveFailure { "new _4 in, after _4 went aside",    true,  4, 4 },
+    MoveFailure { "last move, new _8 in",              true,  6, 8 },
+    MoveFailure { "first new file",                    false, 1, 2 },
+    MoveFailure { "last new file, after _2 and _4",    false, 3, 8 }));
 
 //==============================================================================
 struct KeyCase

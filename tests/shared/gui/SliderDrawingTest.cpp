@@ -281,6 +281,49 @@ TEST (RotarySlider, ArcsStopTheGapAngleShortOfTheThumbOnBothSides)
     EXPECT_TRUE (isAccent (image.getPixelAt ((int) thumb.x - 6, (int) thumb.y)));
 }
 
+namespace
+{
+    struct ArcStart
+    {
+        const char* what;
+        juce::Slider::SliderStyle style;
+        const char* property;   // nullptr: none
+        float startAngle, endAngle, proportion;
+        float arcStart;         // where the value arc begins
+        float towardsThumb;     // +1 when the arc runs clockwise from there, -1 when back
+    };
+
+    void PrintTo (const ArcStart& c, std::ostream* os) { *os << c.what; }
+
+    class RotaryValueArc : public ::testing::TestWithParam<ArcStart> {};
+}
+
+// A 100-pixel dial: radius 40 about (50, 50), so that the gap, atan2 (9, 40) or
+// 8.9 pixels along the arc, is wide against the 1-pixel ticks. Half a gap
+// after the start only an arc that starts where it should is lit; half a gap
+// before it, none.
+TEST_P (RotaryValueArc, StartsWhereTheFormSays)
+{
+    const auto& c = GetParam();
+    SliderUnderTest s (c.style);
+
+    if (c.property != nullptr)
+        s.withProperty (c.property);
+
+    const auto image = s.rotary (100, c.proportion, c.startAngle, c.endAngle);
+    const juce::Point<float> centre (50.0f, 50.0f);
+    const auto radius = 40.0f;
+    const auto gap = std::atan2 (9.0f, radius);
+
+    EXPECT_TRUE (isAccent (onCircle (image, centre, radius, c.arcStart + c.towardsThumb * gap * 0.5f)));
+    EXPECT_FALSE (probes::isAccentShade (onCircle (image, centre, radius, c.arcStart - c.towardsThumb * gap * 0.5f)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Forms, RotaryValueArc, ::testing::Values (
+    ArcStart { "at the start of the range", juce::Slider::RotaryVerticalDrag, nullptr, defaultStart, defaultEnd, 0.5f, defaultStart, 1.0f },
+    ArcStart { "fromCentre, thumb before the middle", juce::Slider::Rotary, "fromCentre", pi, 3.0f * pi, 0.25f, twoPi, -1.0f },
+    ArcStart { "fromCentre, thumb past the middle", juce::Slider::Rotary, "fromCentre", pi, 3.0f * pi, 0.75f, twoPi, 1.0f }));
+
 TEST (RotarySlider, TickMarksOfAFiftiethRadianAtBothEndsOfTheRange)
 {
     SliderUnderTest s (juce::Slider::RotaryVerticalDrag);

@@ -1,6 +1,9 @@
+#include "gui/JuceCompat.h"
 #include "gui/KelvraLookAndFeel.h"
 
 #include "PixelProbes.h"
+
+#include <BinaryData.h>
 
 namespace
 {
@@ -86,6 +89,30 @@ TEST_P (TitleStrip, AllLetteringLiesInTheBottomStrip)
     const auto maker = probes::boundsOf (image, isMakerInk);
     const auto version = inkIn (image, { w.versionLeft, 0, w.width - w.versionLeft, w.height }, isGreyInk);
     EXPECT_GT (maker.getHeight(), 2 * version.getHeight());
+}
+
+TEST_P (TitleStrip, ProductNameIsLetteredAt24PixelsInTheDisplayTypeface)
+{
+    const auto& w = GetParam();
+    const auto image = strip (w.width, w.height, w.product, w.version);
+
+    // The product name's box: the right half of the area reduced by 10 and 5.
+    const auto box = juce::Rectangle<int> (w.middle, 5, w.width - 10 - w.middle, w.height - 10).toFloat();
+    const auto display = compat::fontWithTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::regularFont_ttf,
+                                                                                            (size_t) BinaryData::regularFont_ttfSize));
+    const auto at = [&] (const juce::Font& font, float height)
+    {
+        return probes::textOutline (font.withHeight (height), w.product, box, juce::Justification::bottomLeft);
+    };
+
+    // Lit at 24 pixels only: not at the maker's 36, nor at the version's 15, nor in another typeface.
+    const auto probe = probes::pixelOnlyCoveredBy (at (display, 24.0f),
+                                                   { at (display, 36.0f), at (display, 15.0f),
+                                                     at (compat::fontWithName ("Arial", 15.0f, juce::Font::plain), 24.0f) },
+                                                   w.width, w.height);
+    ASSERT_GE (probe.x, 0) << "no pixel tells the sizes apart";
+
+    EXPECT_TRUE (probes::pixelIs (image, probe.x, probe.y, juce::Colour (0xff787878), 4));
 }
 
 INSTANTIATE_TEST_SUITE_P (BothEditors, TitleStrip, ::testing::Values (
