@@ -18,8 +18,9 @@ namespace
        #endif
     }
 
-    // As the library loads, before any plan of a host that is already
-    // running could be under way in another thread of ours.
+    // Also as the library loads: the hooks go in while no analyser of ours
+    // exists, and the sooner they are in, the less another thread's planning
+    // can be under way as they go in.
     const bool plannerSafeAtLoad = (makeFftPlannerThreadSafe(), true);
 
     constexpr float floorDb = -100.0f;
