@@ -1,11 +1,13 @@
 #include "BenchmarkBlock.h"
+#include "BlockGuardsBench.h"
 #include "EightPeaks.h"
-#include "InputGuardBench.h"
 #include "PlainJuceBiquads.h"
 #include "RatioReport.h"
 #include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 // Quorrenfeld's processBlock on a third-order buffer with all eight bands
 // active, against eight stages of sixteen plain JUCE biquads with the same
@@ -59,17 +61,35 @@ static void PlainJuceBiquadsBaseline (benchmark::State& state)
     setRealtimeCounter (state);
 }
 
-static void QuorrenfeldInputGuard (benchmark::State& state)
+static void QuorrenfeldBlockGuards (benchmark::State& state)
 {
-    benchmarkInputGuard (state, makeNoise());
+    // Eight band filters' states, prepared as the processor prepares them.
+    std::array<MultichannelIirFilter, eight_peaks::numBands> bands;
+
+    for (auto& band : bands)
+    {
+        band.spec = { sampleRate, (juce::uint32) blockSize, 4 };
+        band.activeGroups = 4;
+        band.reset();
+    }
+
+    benchmarkBlockGuards (state, makeNoise(), [&bands]
+    {
+        auto found = false;
+
+        for (const auto& band : bands)
+            found |= band.hasNonFiniteState();
+
+        return found;
+    });
 }
 
 BENCHMARK (PlainJuceBiquadsBaseline);
 BENCHMARK (QuorrenfeldProcessBlock);
-BENCHMARK (QuorrenfeldInputGuard);
+BENCHMARK (QuorrenfeldBlockGuards);
 
 int main (int argc, char** argv)
 {
     return RatioReport::runBenchmarks (argc, argv, { { "QuorrenfeldProcessBlock", "PlainJuceBiquadsBaseline" },
-                                                       { "QuorrenfeldInputGuard", "QuorrenfeldProcessBlock" } });
+                                                       { "QuorrenfeldBlockGuards", "QuorrenfeldProcessBlock" } });
 }

@@ -1,9 +1,12 @@
 #include "../tests/deesser/DeEsserUnderTest.h"
 #include "BenchmarkBlock.h"
-#include "InputGuardBench.h"
+#include "BlockGuardsBench.h"
 #include "PlainJuceBiquads.h"
 #include "RatioReport.h"
 #include "TestSignals.h"
+#include "dsp/Compressor.h"
+#include "dsp/MonoIirFilter.h"
+#include "dsp/ThreeWaySplit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,12 +84,26 @@ static void TessarineNaiveReference (benchmark::State& state)
 }
 BENCHMARK (TessarineNaiveReference);
 
-static void TessarineInputGuard (benchmark::State& state)
+static void TessarineBlockGuards (benchmark::State& state)
 {
+    // The states the processor scans: the crossover's, the detector filters'
+    // and the compressor's, prepared as it prepares them.
+    ThreeWaySplit split;
+    split.prepare (sampleRate, blockSize, numChannels);
+    MonoIirFilter detectorHighPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 3500.0f));
+    MonoIirFilter detectorLowPass (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 7000.0f));
+    Compressor compressor;
+    compressor.prepare (sampleRate, blockSize);
+
     auto signal = makeSignal();
-    benchmarkInputGuard (state, juce::AudioBuffer<float> (signal.getArrayOfWritePointers(), numChannels, 0, blockSize));
+    benchmarkBlockGuards (state, juce::AudioBuffer<float> (signal.getArrayOfWritePointers(), numChannels, 0, blockSize), [&]
+    {
+        const float meters[] { 0.1f, 0.9f };
+        return anyNonFinite (meters, 2) || split.hasNonFiniteState() || compressor.hasNonFiniteState()
+            || detectorHighPass.hasNonFiniteState() || detectorLowPass.hasNonFiniteState();
+    });
 }
-BENCHMARK (TessarineInputGuard);
+BENCHMARK (TessarineBlockGuards);
 
 static void TessarineCompressorProcess (benchmark::State& state)
 {
@@ -119,5 +136,5 @@ BENCHMARK (TessarineCompressorProcess);
 int main (int argc, char** argv)
 {
     return RatioReport::runBenchmarks (argc, argv, { { "TessarineProcessBlock", "TessarineNaiveReference" },
-                                                       { "TessarineInputGuard", "TessarineProcessBlock" } });
+                                                       { "TessarineBlockGuards", "TessarineProcessBlock" } });
 }

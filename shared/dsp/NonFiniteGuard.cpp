@@ -28,7 +28,12 @@ namespace
 
     /** A branch-free integer scan the compiler vectorises; finite input never
         goes further. Sixteen running ORs keep four vector registers busy
-        rather than one long chain. */
+        rather than one long chain. The build targets SSE2; where the
+        processor has AVX2, the loader picks a copy built for it, which takes
+        eight samples a register instead of four. */
+   #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+   #endif
     bool scan (const float* samples, int numSamples) noexcept
     {
         constexpr int lanes = 16;
