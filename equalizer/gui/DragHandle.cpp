@@ -68,12 +68,6 @@ float DragHandle::yToGain (float y) const noexcept
     return (1.0f - 2.0f * y / (float) editor.graphBounds.getHeight()) * responseRange;
 }
 
-void DragHandle::setValuesFromPosition (float centreX, float centreY)
-{
-    write (frequencyTarget, juce::jmin (maxFrequency, juce::jmax (minFrequency, xToFrequency (centreX))));
-    write (gainTarget, yToGain (centreY));
-}
-
 void DragHandle::updatePosition()
 {
     {
@@ -98,7 +92,8 @@ void DragHandle::bindToBand()
     for (size_t i = 0; i < (size_t) numTargets; ++i)
     {
         const auto id = "EQ" + juce::String (bandIndex) + parameterSuffixes[i];
-        processor.parameters.getParameterAsValue (id) = processor.parameters.getRawParameterValue (id)->load();
+        rawValuesOfBand[i] = processor.parameters.getRawParameterValue (id);
+        processor.parameters.getParameterAsValue (id) = rawValuesOfBand[i]->load();
         parametersOfBand[i] = processor.parameters.getParameter (id);
     }
 
@@ -130,33 +125,43 @@ void DragHandle::mouseDown (const juce::MouseEvent& e)
     endGestures(); // a press whose release never arrived
 
     refreshValueBindings();
-
-    if (e.mods.isCtrlDown())
-    {
-        const juce::ScopedLock lock (editor.eqProcessor.parameterTreeLock);
-        dragStartQ = (float) qValue.getValue();
-    }
-    else
-    {
-        dragger.startDraggingComponent (this, e);
-    }
+    anchorAt (pointerInGraph (e), e.mods.isCtrlDown());
 
     editor.tabs.setCurrentTabIndex (bandIndex);
 }
 
 void DragHandle::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.mods.isCtrlDown())
+    const auto pointer = pointerInGraph (e);
+    const auto withCtrl = e.mods.isCtrlDown();
+
+    // Ctrl pressed or let go: the other mode starts where the pointer last was,
+    // from the values as they stand, so that neither value jumps.
+    if (withCtrl != anchoredWithCtrl)
+        anchorAt (lastPointer, withCtrl);
+
+    lastPointer = pointer;
+    const auto movement = pointer - anchorPointer;
+
+    if (withCtrl)
     {
-        const auto dy = (float) e.getDistanceFromDragStartY();
-        const auto q = dragStartQ - dy / (float) editor.graphBounds.getHeight() * qPerGraphHeight;
-        write (qTarget, juce::jmax (minQ, juce::jmin (maxQ, q)));
+        const auto q = dragStartQ - movement.y / (float) editor.graphBounds.getHeight() * qPerGraphHeight;
+        writeIfChanged (qTarget, juce::jmax (minQ, juce::jmin (maxQ, q)));
+        return;
     }
-    else
-    {
-        dragger.dragComponent (this, e, &constrainer);
-        setValuesFromPosition ((float) getX() + handleRadius, (float) getY() + handleRadius);
-    }
+
+    // The centre follows the pointer within the graph, so a drag sets 20 Hz to
+    // 20 kHz and -responseRange to +responseRange dB.
+    const auto gw = (float) editor.graphBounds.getWidth();
+    const auto gh = (float) editor.graphBounds.getHeight();
+    const auto x = juce::jlimit (0.0f, gw, frequencyToX (anchorFrequency) + handleRadius + movement.x);
+    const auto y = juce::jlimit (0.0f, gh, gainToY (anchorGain) + handleRadius + movement.y);
+
+    writeIfChanged (frequencyTarget, movement.x == 0.0f ? anchorFrequency
+                                                        : juce::jlimit (minFrequency, maxFrequency, xToFrequency (x)));
+    writeIfChanged (gainTarget, movement.y == 0.0f ? anchorGain : yToGain (y));
+
+    updatePosition();
 }
 
 void DragHandle::mouseUp (const juce::MouseEvent&)
@@ -181,10 +186,6 @@ void DragHandle::resized()
 {
     handleSize = (float) getWidth();
     handleRadius = handleSize * 0.5f;
-
-    // At least a radius stays inside the graph on every side: the centre never leaves it.
-    const auto radius = (int) handleRadius;
-    constrainer.setMinimumOnscreenAmounts (radius, radius, radius, radius);
 }
 
 void DragHandle::valueChanged (juce::Value&)
@@ -197,6 +198,36 @@ void DragHandle::valueChanged (juce::Value&)
 juce::Value& DragHandle::valueFor (Target target) noexcept
 {
     return target == frequencyTarget ? frequencyValue : target == gainTarget ? gainValue : qValue;
+}
+
+float DragHandle::currentValue (Target target) const noexcept
+{
+    // The parameter, not the tree: the tree lags behind it until the
+    // value-tree state's timer flushes, for one after a tab page's slider moved.
+    const auto* raw = rawValuesOfBand[(size_t) target];
+    return raw != nullptr ? raw->load() : 0.0f;
+}
+
+void DragHandle::writeIfChanged (Target target, float newValue)
+{
+    if (newValue != currentValue (target))
+        write (target, newValue);
+}
+
+void DragHandle::anchorAt (juce::Point<float> pointer, bool withCtrl)
+{
+    anchorPointer = lastPointer = pointer;
+    anchoredWithCtrl = withCtrl;
+    anchorFrequency = currentValue (frequencyTarget);
+    anchorGain = currentValue (gainTarget);
+    dragStartQ = currentValue (qTarget);
+}
+
+juce::Point<float> DragHandle::pointerInGraph (const juce::MouseEvent& e) const noexcept
+{
+    // Events come relative to the handle where it stands now; the graph's
+    // coordinates stay put while the handle moves.
+    return e.position + getPosition().toFloat();
 }
 
 void DragHandle::write (Target target, float newValue)

@@ -11,6 +11,12 @@ class QuorrenfeldAudioProcessorEditor;
     Dragging sets frequency and gain, dragging with Ctrl sets Q, a double click
     sets the gain to 0 dB, and every press selects the band's tab.
 
+    A drag changes only what the hand moved: the new values come from the
+    band's values where the drag (or its current mode, plain or Ctrl) began
+    plus the pointer's movement since, in floating point. An axis the pointer
+    has not moved along keeps its value exactly; the handle itself is drawn
+    on whole pixels.
+
     The handle reaches its band through three Values that share their sources
     with the processor's per-band Values, and so with the parameter tree. The
     tree is not thread-safe and the host may save or restore it from another
@@ -40,10 +46,6 @@ public:
     float xToFrequency (float x) const noexcept;
     float yToGain (float y) const noexcept;
 
-    /** Writes the frequency (limited to minFrequency..maxFrequency), then the
-        gain, that a centre at this point stands for. */
-    void setValuesFromPosition (float centreX, float centreY);
-
     /** Moves the handle to its band's frequency and gain (the top-left corner
         truncated to whole pixels). */
     void updatePosition();
@@ -61,10 +63,8 @@ public:
 
     juce::Value frequencyValue, gainValue, qValue;
 
-    /** The band's Q when the last Ctrl-drag started; before that, its Q when bound. */
+    /** The band's Q where the current Ctrl-drag began; before that, its Q when bound. */
     float dragStartQ = 1.0f;
-
-    juce::ComponentBoundsConstrainer constrainer;
 
     int bandIndex = 0;
 
@@ -92,10 +92,27 @@ private:
 
     juce::Value& valueFor (Target) noexcept;
 
+    /** The band's value as the processor holds it now. */
+    float currentValue (Target) const noexcept;
+
+    /** Writes only a value that differs from the band's, so that an axis
+        the pointer has not moved along opens no gesture. */
+    void writeIfChanged (Target, float newValue);
+
+    /** Starts the current mode of a drag at a pointer position (graph
+        coordinates) from the band's current values. */
+    void anchorAt (juce::Point<float> pointer, bool withCtrl);
+
+    juce::Point<float> pointerInGraph (const juce::MouseEvent&) const noexcept;
+
     std::array<juce::RangedAudioParameter*, numTargets> parametersOfBand {};
+    std::array<std::atomic<float>*, numTargets> rawValuesOfBand {};
     std::array<bool, numTargets> gestureOpen {};
 
-    juce::ComponentDragger dragger;
+    // Where the current mode of a drag began, and where the pointer was last.
+    juce::Point<float> anchorPointer, lastPointer;
+    float anchorFrequency = 1000.0f, anchorGain = 0.0f;
+    bool anchoredWithCtrl = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragHandle)
 };

@@ -71,7 +71,9 @@ void EqGraph::updateCurves (std::vector<double> magnitudes, std::vector<float> l
 
     const auto binWidth = 1.0f / (float) SpectrumAnalyser::frameSize;
 
-    for (int bin = 0; bin < SpectrumAnalyser::frameSize; ++bin)
+    // Bins 0 to 512, up to half the rate: the bins above mirror those below
+    // and would show a sine a second time, at the rate minus its frequency.
+    for (int bin = 0; bin <= SpectrumAnalyser::frameSize / 2; ++bin)
     {
         // Bin 0 counts as 1 Hz.
         const auto logFrequency = bin == 0 ? 0.0f : std::log ((float) bin * binWidth * (float) sampleRate);

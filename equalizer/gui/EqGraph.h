@@ -32,7 +32,8 @@ public:
 
     /** Rebuilds the three curves: 200 linear magnitudes at the given natural
         logarithms of their frequencies, and two spectra of
-        SpectrumAnalyser::frameSize bins in dB taken at the given sample rate. */
+        SpectrumAnalyser::frameSize bins in dB taken at the given sample rate,
+        drawn up to half the rate. */
     void updateCurves (std::vector<double> magnitudes, std::vector<float> logFrequencies,
                        const float* preSpectrum, const float* postSpectrum, double sampleRate);
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <ostream>
+#include <vector>
 
 namespace
 {
@@ -122,9 +125,9 @@ TEST (DragHandle, PlainDragSetsFrequencyAndGainFromTheCentre)
         const auto start = mouse::centreOf (h);
         mouse::drag (h, start, start + juce::Point<float> (c.dx, c.dy));
 
-        // The centre moved by the drag from where the truncated corner put it.
-        const auto centreX = truncated (expectedLeft (c.frequency)) + 5.0 + c.dx;
-        const auto centreY = truncated (expectedTop (c.gainDb)) + 5.0 + c.dy;
+        // The band's own point moved by the drag, not the handle's whole pixels.
+        const auto centreX = scale::xOf (c.frequency) + c.dx;
+        const auto centreY = scale::yOf (c.gainDb) + c.dy;
 
         EXPECT_NEAR (t.raw (EditorUnderTest::bandId (c.band, "_freq")).load(), scale::frequencyAt (centreX),
                      scale::frequencyAt (centreX) * 1.0e-4) << c.band;
@@ -329,8 +332,8 @@ TEST (DragHandle, DragsStillMoveTheParametersAfterAStateRestore)
     const auto start = mouse::centreOf (h);
     mouse::drag (h, start, start + juce::Point<float> (-30.0f, 20.0f));
 
-    const auto centreX = truncated (expectedLeft (2000.0)) + 5.0 - 30.0;
-    const auto centreY = truncated (expectedTop (6.0)) + 5.0 + 20.0;
+    const auto centreX = scale::xOf (2000.0) - 30.0;
+    const auto centreY = scale::yOf (6.0) + 20.0;
     EXPECT_NEAR (t.raw (EditorUnderTest::bandId (3, "_freq")).load(), scale::frequencyAt (centreX), scale::frequencyAt (centreX) * 1.0e-4);
     EXPECT_NEAR (t.raw (EditorUnderTest::bandId (3, "_dBgain")).load(), scale::gainAt (centreY), 0.006);
 
@@ -388,4 +391,204 @@ TEST (DragHandle, PaintingOnlyDraws)
     EXPECT_EQ (t.handle (2).getX(), truncated (expectedLeft (3000.0)));
 
     t.processor->removeListener (&host);
+}
+
+//==============================================================================
+namespace
+{
+    /** A drag as a path of pointer offsets from the press point, in pixels. */
+    struct DragCase
+    {
+        const char* name;
+        std::vector<juce::Point<float>> path;
+        bool movesFrequency, movesGain;
+    };
+
+    void PrintTo (const DragCase& c, std::ostream* os) { *os << c.name; }
+
+    /** Presses the handle at its centre, drags through `path` and lets go. */
+    void dragAlong (DragHandle& h, const std::vector<juce::Point<float>>& path, juce::ModifierKeys mods = {})
+    {
+        const auto start = mouse::centreOf (h);
+        h.mouseDown (mouse::at (h, start, start, mouse::pressed (mods)));
+
+        for (const auto& offset : path)
+            h.mouseDrag (mouse::at (h, start + offset, start, mouse::pressed (mods)));
+
+        h.mouseUp (mouse::at (h, start + path.back(), start, mods));
+    }
+
+    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+}
+
+class DragHandleMoves : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P (DragHandleMoves, ChangeOnlyWhatTheHandMovedByThePointersMovement)
+{
+    const auto& c = GetParam();
+
+    struct Band { float frequency, gainDb; };
+
+    for (const auto band : { Band { 1000.0f, 0.0f }, Band { 63.7f, 6.0f }, Band { 15100.0f, -11.3f } })
+    {
+        SCOPED_TRACE (juce::String (band.frequency) + " Hz, " + juce::String (band.gainDb) + " dB");
+
+        EditorUnderTest t;
+        t.setThroughTree (5, "_freq", band.frequency);
+        t.setThroughTree (5, "_dBgain", band.gainDb);
+        t.tick();
+
+        auto& frequency = t.raw (EditorUnderTest::bandId (5, "_freq"));
+        auto& gain = t.raw (EditorUnderTest::bandId (5, "_dBgain"));
+        const auto f0 = frequency.load(), g0 = gain.load();
+
+        dragAlong (t.handle (5), c.path);
+
+        const auto total = c.path.back();
+        auto& graph = t.graph();
+
+        // The untouched axis bit for bit; the moved one by the pointer's
+        // movement on the graph's own scale (to the parameters' steps:
+        // 0.001 Hz and 0.01 dB).
+        if (c.movesFrequency)
+        {
+            // Within the graph: the centre stops at its edges.
+            EXPECT_NEAR (graph.frequencyToX (frequency.load()), juce::jlimit (0.0f, 430.0f, graph.frequencyToX (f0) + total.x), 0.01);
+        }
+        else
+        {
+            EXPECT_TRUE (sameBits (frequency.load(), f0)) << frequency.load() << " from " << f0;
+        }
+
+        if (c.movesGain)
+        {
+            EXPECT_NEAR (graph.gainToY (gain.load()), juce::jlimit (0.0f, 220.0f, graph.gainToY (g0) + total.y), 0.025);
+        }
+        else if (total.y == 0.0f && c.path.size() > 1 && c.path.front().y != 0.0f)
+        {
+            // Away and back: within 1e-4 of where it was.
+            EXPECT_NEAR (gain.load(), g0, 1.0e-4f * juce::jmax (1.0f, std::abs (g0)));
+        }
+        else
+        {
+            EXPECT_TRUE (sameBits (gain.load(), g0)) << gain.load() << " from " << g0;
+        }
+
+        if (! c.movesFrequency && total.x == 0.0f && c.path.front().x != 0.0f)
+        {
+            EXPECT_NEAR (frequency.load(), f0, 1.0e-4f * f0);
+        }
+
+        // The handle stands on the band's new values, on whole pixels (the
+        // parameters' steps may put a value on the other side of one).
+        const auto corner = t.handle (5).getPosition().toFloat();
+        EXPECT_NEAR (corner.x, t.handle (5).frequencyToX (frequency.load()), 1.0f);
+        EXPECT_NEAR (corner.y, t.handle (5).gainToY (gain.load()), 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Drags, DragHandleMoves, ::testing::Values (
+    DragCase { "straight up",        { { 0, -10 }, { 0, -20 }, { 0, -30 } },                false, true },
+    DragCase { "straight down",      { { 0, 7 }, { 0, 19 } },                               false, true },
+    DragCase { "sideways right",     { { 13, 0 }, { 40, 0 } },                              true, false },
+    DragCase { "sideways left",      { { -3, 0 }, { -55, 0 } },                             true, false },
+    DragCase { "diagonal",           { { -10, 7 }, { -25, 17 } },                           true, true },
+    DragCase { "one pixel up",       { { 0, -1 } },                                         false, true },
+    DragCase { "away and back",      { { 50, -40 }, { 90, -70 }, { 20, -10 }, { 0, 0 } },   false, false }));
+
+TEST (DragHandle, APressAndReleaseInPlaceWritesNothing)
+{
+    EditorUnderTest t;
+    t.setThroughTree (2, "_freq", 333.3f);
+    t.tick();
+
+    Gestures host;
+    t.processor->addListener (&host);
+    const auto f0 = t.raw (EditorUnderTest::bandId (2, "_freq")).load();
+
+    // A drag event that stays on the press point, as some systems send.
+    dragAlong (t.handle (2), { { 0, 0 } });
+
+    EXPECT_TRUE (host.events.empty());
+    EXPECT_TRUE (sameBits (t.raw (EditorUnderTest::bandId (2, "_freq")).load(), f0));
+    t.processor->removeListener (&host);
+}
+
+TEST (DragHandle, CtrlDragsStartFromTheQTheTabPageSet)
+{
+    // Q from the tab page's slider while the editor stays open, then a drag:
+    // Ctrl held from the press, or pressed during the drag, Q starting from
+    // the band's Q where Ctrl went down.
+    struct Case
+    {
+        const char* name;
+        double pageQ;
+        bool ctrlAtPress;
+        float plainDy, ctrlDy; // pointer movement without Ctrl, then with it
+        float q;
+    };
+
+    const Case cases[] {
+        { "Ctrl from the press, up",         8.0,  true,   0.0f,  -22.0f,  8.0f + 2.4f },
+        { "Ctrl after the press, one pixel", 8.0,  false,  0.0f,    1.0f,  8.0f - 24.0f / 220.0f },
+        { "Ctrl after a plain drag",         8.0,  false, 30.0f,  -11.0f,  8.0f + 1.2f },
+        { "up to the top of the range",     20.0,  true,   0.0f, -110.0f, 24.0f },
+        { "down to the bottom of the range", 1.5,  false,  5.0f,   22.0f,  0.1f },
+    };
+
+    EditorUnderTest t;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        t.setThroughTree (1, "_dBgain", 0.0f);
+        t.tick();
+        t.page (1).qSlider.setValue (c.pageQ, juce::sendNotificationSync);
+        ASSERT_NEAR (t.raw (EditorUnderTest::bandId (1, "_Q")).load(), c.pageQ, 1.0e-4);
+
+        auto& h = t.handle (1);
+        const auto start = mouse::centreOf (h);
+        const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+        h.mouseDown (mouse::at (h, start, start, mouse::pressed (c.ctrlAtPress ? ctrl : juce::ModifierKeys())));
+
+        auto pointer = start;
+
+        if (c.plainDy != 0.0f)
+        {
+            pointer += juce::Point<float> (0.0f, c.plainDy);
+            h.mouseDrag (mouse::at (h, pointer, start, mouse::pressed ({})));
+        }
+
+        const auto gainBeforeCtrl = t.raw (EditorUnderTest::bandId (1, "_dBgain")).load();
+
+        pointer += juce::Point<float> (0.0f, c.ctrlDy);
+        h.mouseDrag (mouse::at (h, pointer, start, mouse::pressed (ctrl)));
+        h.mouseUp (mouse::at (h, pointer, start, ctrl));
+
+        EXPECT_NEAR (t.raw (EditorUnderTest::bandId (1, "_Q")).load(), c.q, 1.0e-3f);
+        EXPECT_TRUE (sameBits (t.raw (EditorUnderTest::bandId (1, "_dBgain")).load(), gainBeforeCtrl)) << "the Ctrl drag moved the gain";
+    }
+}
+
+TEST (DragHandle, LettingGoOfCtrlMidDragMovesOnFromWhereTheHandleIs)
+{
+    EditorUnderTest t;
+    t.setThroughTree (4, "_freq", 1000.0f);
+    t.tick();
+
+    auto& h = t.handle (4);
+    const auto start = mouse::centreOf (h);
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+
+    h.mouseDown (mouse::at (h, start, start, mouse::pressed (ctrl)));
+    h.mouseDrag (mouse::at (h, start + juce::Point<float> (0.0f, -40.0f), start, mouse::pressed (ctrl)));
+    h.mouseDrag (mouse::at (h, start + juce::Point<float> (12.0f, -40.0f), start, mouse::pressed ({})));
+    h.mouseUp (mouse::at (h, start + juce::Point<float> (12.0f, -40.0f), start, {}));
+
+    // The plain part moved 12 pixels across and none up: the 40 pixels of the
+    // Ctrl part went into Q, not into the gain.
+    EXPECT_TRUE (sameBits (t.raw (EditorUnderTest::bandId (4, "_dBgain")).load(), 0.0f));
+    EXPECT_NEAR (t.graph().frequencyToX (t.raw (EditorUnderTest::bandId (4, "_freq")).load()),
+                 t.graph().frequencyToX (1000.0f) + 12.0f, 0.01);
+    EXPECT_NEAR (t.raw (EditorUnderTest::bandId (4, "_Q")).load(), 1.0f + 40.0f / 220.0f * 24.0f, 1.0e-3f);
 }

@@ -47,6 +47,13 @@ struct EditorUnderTest : EqualizerUnderTest
         processor->parameters.getParameterAsValue (bandId (band, suffix)) = value;
     }
 
+    /** Prepares the processor at another rate; the sines then play at it. */
+    void prepareAt (double rate)
+    {
+        playRate = rate;
+        processor->prepareToPlay (rate, blockSize);
+    }
+
     /** Blocks of a sine on channel 0 (the other channels silent) through processBlock. */
     void playSine (float amplitude, double frequency, int numSamples)
     {
@@ -60,7 +67,7 @@ struct EditorUnderTest : EqualizerUnderTest
 
             for (int i = 0; i < n; ++i)
                 buffer.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency
-                                                                      * (double) (samplesPlayed + i) / sampleRate));
+                                                                      * (double) (samplesPlayed + i) / playRate));
 
             process (buffer);
             samplesPlayed += n;
@@ -78,6 +85,7 @@ struct EditorUnderTest : EqualizerUnderTest
     }
 
     std::int64_t samplesPlayed = 0;
+    double playRate = sampleRate;
 
     // Declared after the processor: destroyed first, as a host destroys them.
     std::unique_ptr<QuorrenfeldAudioProcessorEditor> editor;

@@ -232,11 +232,69 @@ TEST (EqGraph, SpectraShowAKnownSineBeforeAndAfterTheBands)
     EXPECT_EQ (probes::count (image.getClippedImage ({ 30, 0, 150, 220 }), isGreen), 0);
 }
 
+TEST (EqGraph, ASineShowsAsOnePeakAtItsOwnFrequencyAtEveryRate)
+{
+    // Bins above 512 mirror those below: drawn, a sine would show a second
+    // time at the rate minus its frequency, inside the graph at low rates.
+    // Each sine sits on a bin centre.
+    struct Case { double rate; int bin; };
+    const Case cases[] { { 8000.0, 384 }, { 32000.0, 384 }, { 44100.0, 139 }, { 96000.0, 160 }, { 192000.0, 6 } };
+
+    for (const auto& c : cases)
+    {
+        const auto frequency = c.bin * c.rate / 1024.0;
+        SCOPED_TRACE (juce::String (frequency) + " Hz at " + juce::String (c.rate) + " Hz");
+
+        EditorUnderTest t (false);
+        t.prepareAt (c.rate);
+        t.bypassAllBands();
+
+        // A short time constant, so that the level settles within the frames played at every rate.
+        t.processor->preAnalyser.setTimeConstant (0.01f);
+        t.processor->postAnalyser.setTimeConstant (0.01f);
+        t.playAndTick (0.5f, frequency, 20);
+
+        for (const auto* path : { &t.graph().preSpectrumPath, &t.graph().postSpectrumPath })
+        {
+            const auto points = pointsOf (*path);
+            ASSERT_FALSE (points.empty());
+
+            // The level a point stands for on the 80 dB scale of a 220-pixel graph.
+            auto levelOf = [] (juce::Point<float> p) { return -p.y * 80.0 / 220.0; };
+
+            auto loudest = points.front();
+            int beyondHalfTheRate = 0;
+
+            for (const auto& p : points)
+            {
+                beyondHalfTheRate += p.x > scale::xOf (0.5 * c.rate) + 0.01 ? 1 : 0;
+
+                if (levelOf (p) > levelOf (loudest))
+                    loudest = p;
+            }
+
+            EXPECT_EQ (beyondHalfTheRate, 0);
+            EXPECT_NEAR (loudest.x, scale::xOf (frequency), 0.01);
+            EXPECT_NEAR (levelOf (loudest), 20.0 * std::log10 (0.5), 0.2);
+
+            // Every point within 40 dB of the peak lies in its main lobe, four bins either side.
+            const juce::Range<double> mainLobe (scale::xOf ((c.bin - 4) * c.rate / 1024.0) - 0.01,
+                                                scale::xOf ((c.bin + 4) * c.rate / 1024.0) + 0.01);
+            int elsewhere = 0;
+
+            for (const auto& p : points)
+                elsewhere += levelOf (p) > levelOf (loudest) - 40.0 && ! mainLobe.contains (p.x) ? 1 : 0;
+
+            EXPECT_EQ (elsewhere, 0) << "points of a second peak";
+        }
+    }
+}
+
 TEST (EqGraph, SpectraAreSpreadByTheProcessorsSampleRate)
 {
-    // Bin 1023 lies at 1023/1024 of the rate: the spectrum's last point shows
-    // which rate the graph was given. The host's rate is 0 until it prepares.
-    auto lastX = [] (double rate) { return scale::xOf (1023.0 / 1024.0 * rate); };
+    // Bin 512 lies at half the rate: the spectrum's last point shows which
+    // rate the graph was given. The host's rate is 0 until it prepares.
+    auto lastX = [] (double rate) { return scale::xOf (0.5 * rate); };
 
     {
         EditorUnderTest t (false);
@@ -254,9 +312,9 @@ TEST (EqGraph, SpectraAreSpreadByTheProcessorsSampleRate)
         t.tick();
         EXPECT_NEAR (t.graph().preSpectrumPath.getBounds().getRight(), lastX (96000.0), 0.05);
 
-        // Bin 512 at half the rate.
+        // Bins 0 to 512, the last at half the rate.
         const auto points = pointsOf (t.graph().preSpectrumPath);
-        ASSERT_EQ (points.size(), 1024u);
+        ASSERT_EQ (points.size(), 513u);
         EXPECT_NEAR (points[512].x, scale::xOf (48000.0), 0.05);
         EXPECT_NEAR (points[0].x, scale::xOf (1.0), 0.05);
     }

@@ -253,16 +253,14 @@ TEST (QuorrenfeldStateThreads, EditorHandleDragsWhileOtherThreadsSaveRestoreAndP
     EXPECT_EQ (brokenSaves.load(), 0);
     EXPECT_GT (drags, 0);
 
-    // After the last restore the handle still moves its band: to the gain
-    // where it stops, 30 pixels from a position truncated to whole pixels,
-    // so up to a pixel's worth short of 30 pixels' worth.
+    // After the last restore the handle still moves its band, by 30 pixels' worth.
     editor->graph->timerCallback();
     const auto& gain = *processor.parameters.getRawParameterValue ("EQ3_dBgain");
     const auto before = gain.load();
+    const auto down = before > 0.0f;
     const auto start = mouse::centreOf (handle);
-    mouse::drag (handle, start, start + juce::Point<float> (0.0f, before > 0.0f ? 30.0f : -30.0f));
-    EXPECT_NEAR (gain.load(), scale::gainAt (mouse::centreOf (handle).y), 0.01f);
-    EXPECT_NEAR (std::abs (gain.load() - before), 30.0f / 220.0f * 48.0f, 48.0f / 220.0f);
+    mouse::drag (handle, start, start + juce::Point<float> (0.0f, down ? 30.0f : -30.0f));
+    EXPECT_NEAR (gain.load(), before + (down ? -1.0f : 1.0f) * 30.0f / 220.0f * 48.0f, 0.006f);
 
     editor.reset();
     EXPECT_FALSE (processor.analysersEnabled.load());
