@@ -17,9 +17,14 @@ double Slider_reverse::getValueFromText (const juce::String& text)
 
     const auto value = t.initialSectionContainingOnly ("0123456789.,-").getDoubleValue();
 
-    // fmod keeps the sign of v + 180: values below -180 come back unwrapped and
-    // the range limits them.
-    return std::fmod (value + 180.0, 360.0) - 180.0;
+    // fmod keeps the sign of v + 180: a negative remainder is taken a turn up,
+    // so that angles below -180 wrap as those above 180 do (-190 gives 170).
+    auto turn = std::fmod (value + 180.0, 360.0);
+
+    if (turn < 0.0)
+        turn += 360.0;
+
+    return turn - 180.0;
 }
 
 // juce::Slider (7.0.5) has no getter for its normalisable range: the base's own

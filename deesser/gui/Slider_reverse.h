@@ -7,7 +7,8 @@
     bottom (rotary angles pi to 3 pi) over -180 to 180 it shows an azimuth
     seen from above, front at the top: +90 to the left, -90 to the right.
 
-    Typed-in values are wrapped by one turn into -180 to 180 (270 becomes -90).
+    Typed-in values are wrapped by whole turns into -180 to 180 (270 becomes
+    -90, -190 becomes 170).
 */
 class Slider_reverse : public juce::Slider
 {

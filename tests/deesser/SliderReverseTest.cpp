@@ -167,8 +167,12 @@ namespace
         { "540",         -180.0, -180.0 },
         { "-180",        -180.0, -180.0 },
         { "-90" + degrees, -90.0, -90.0 },
-        { "-190",        -190.0, -180.0 },
-        { "-270",        -270.0, -180.0 },
+        { "-190",         170.0,  170.0 },
+        { "-270",          90.0,   90.0 },
+        { "370",           10.0,   10.0 },
+        { "-370",         -10.0,  -10.0 },
+        { "-540",        -180.0, -180.0 },
+        { "0",              0.0,    0.0 },
         { "12.34",        12.34,   12.3 },
         { "45 deg",       45.0,    45.0 },
         { "north",         0.0,     0.0 },
@@ -179,7 +183,7 @@ namespace
     class SliderReverseText : public testing::TestWithParam<TypedCase> {};
 }
 
-TEST_P (SliderReverseText, TypedAnglesAreWrappedByOneTurn)
+TEST_P (SliderReverseText, TypedAnglesAreWrappedByWholeTurnsBothWays)
 {
     const auto& c = GetParam();
     AzimuthDial d;
