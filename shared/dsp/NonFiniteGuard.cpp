@@ -28,13 +28,11 @@ namespace
 
     /** A branch-free integer scan the compiler vectorises; finite input never
         goes further. Sixteen running ORs keep four vector registers busy
-        rather than one long chain. The build targets SSE2; where the
-        processor has AVX2, the loader picks a copy built for it, which takes
-        eight samples a register instead of four. */
-   #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__linux__)
-    __attribute__ ((target_clones ("avx2", "default")))
+        rather than one long chain. */
+   #if defined (__GNUC__) || defined (__clang__)
+    __attribute__ ((always_inline))
    #endif
-    bool scan (const float* samples, int numSamples) noexcept
+    inline bool scanSamples (const float* samples, int numSamples) noexcept
     {
         constexpr int lanes = 16;
         std::uint32_t found[lanes] {};
@@ -54,6 +52,35 @@ namespace
 
         return (all & signBit) != 0;
     }
+
+    using Scan = bool (*) (const float*, int) noexcept;
+
+    bool scanForAnyProcessor (const float* samples, int numSamples) noexcept
+    {
+        return scanSamples (samples, numSamples);
+    }
+
+    // The build targets SSE2; where the processor has AVX2, a copy built for
+    // it takes eight samples a register instead of four. Chosen once as the
+    // library loads (not through an ifunc, whose resolver would run before a
+    // sanitizer's runtime is up).
+   #if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+    __attribute__ ((target ("avx2")))
+    bool scanWithAvx2 (const float* samples, int numSamples) noexcept
+    {
+        return scanSamples (samples, numSamples);
+    }
+
+    Scan chooseScan() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") ? scanWithAvx2 : scanForAnyProcessor;
+    }
+
+    const Scan scan = chooseScan();
+   #else
+    const Scan scan = scanForAnyProcessor;
+   #endif
 }
 
 bool anyNonFinite (const float* values, int numValues) noexcept
