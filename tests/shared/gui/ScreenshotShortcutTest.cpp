@@ -312,8 +312,14 @@ TEST_P (ScreenshotObstruction, ATargetThatCannotBeReplacedLeavesAllThreeAsTheyWe
     EXPECT_FALSE (saveScreenshots (editor, "Quorrenfeld"));
 
     EXPECT_EQ (log.lines, juce::StringArray (failedLine (obstructed)));
-    EXPECT_EQ (bytesOf (obstructed), obstructedBytes);
     EXPECT_EQ (obstructed.isDirectory(), wasFolder);
+
+    // A folder has no bytes to compare (and JUCE compares empty blocks
+    // through memcmp with null pointers, which the sanitizer reports).
+    if (! wasFolder)
+    {
+        EXPECT_EQ (bytesOf (obstructed), obstructedBytes);
+    }
 
     for (auto scale : { 2, 4, 8 })
         if (scale != c.scale)
