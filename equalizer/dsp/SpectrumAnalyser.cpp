@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #if JUCE_DSP_USE_STATIC_FFTW
  #include <fftw3.h>
@@ -10,18 +9,16 @@
 
 namespace
 {
-    void makeFftPlannerThreadSafe() noexcept
-    {
-       #if JUCE_DSP_USE_STATIC_FFTW
-        static std::once_flag once;
-        std::call_once (once, [] { fftwf_make_planner_thread_safe(); });
-       #endif
-    }
-
-    // Also as the library loads: the hooks go in while no analyser of ours
-    // exists, and the sooner they are in, the less another thread's planning
-    // can be under way as they go in.
-    const bool plannerSafeAtLoad = (makeFftPlannerThreadSafe(), true);
+   #if JUCE_DSP_USE_STATIC_FFTW
+    // FFTW's planner is process-wide and not thread-safe, and JUCE's lock
+    // around it covers only this binary's own plans: the host, other plug-ins
+    // and our other formats loaded into the same process plan through the
+    // same library. Made to lock itself, for every caller in the process, as
+    // the library loads: before any analyser of ours makes a plan, and as
+    // early as possible, so that little other planning can be under way as
+    // the lock goes in.
+    const bool plannerThreadSafe = (fftwf_make_planner_thread_safe(), true);
+   #endif
 
     constexpr float floorDb = -100.0f;
 
@@ -29,11 +26,6 @@ namespace
         the window and the transform gain up to about 2^12, and a frame near
         the float limit would overflow. */
     constexpr float largestUnscaledPeak = 0x1p100f;
-}
-
-SpectrumAnalyser::PlannerSafety::PlannerSafety() noexcept
-{
-    makeFftPlannerThreadSafe();
 }
 
 SpectrumAnalyser::SpectrumAnalyser (double initialSampleRate)

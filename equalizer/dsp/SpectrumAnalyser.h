@@ -57,18 +57,6 @@ public:
     std::array<float, frameSize> spectrumDb;
 
 private:
-    /** Built before `fft`, whose engine makes its plans on construction.
-        FFTW's planner is process-wide and not thread-safe, and JUCE's lock
-        around it covers only this binary's own plans: the host, other
-        plug-ins and our other formats loaded into the same process plan
-        through the same library. This makes the planner lock itself, for
-        every caller in the process, once. */
-    struct PlannerSafety
-    {
-        PlannerSafety() noexcept;
-    };
-
-    PlannerSafety plannerSafety;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) frameSize,
                                                  juce::dsp::WindowingFunction<float>::blackmanHarris,

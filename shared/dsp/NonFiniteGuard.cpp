@@ -26,6 +26,11 @@ namespace
         return (bits & exponentMask) + exponentStep;
     }
 
+    inline bool isNonFinite (const float* value) noexcept
+    {
+        return (nonFiniteFlag (bitsAt (value)) & signBit) != 0;
+    }
+
     /** A branch-free integer scan the compiler vectorises; finite input never
         goes further. Sixteen running ORs keep four vector registers busy
         rather than one long chain. */
@@ -100,7 +105,7 @@ bool zeroNonFiniteSamples (float* const* channels, int numChannels, int numSampl
             continue;
 
         for (int i = 0; i < numSamples; ++i)
-            if ((nonFiniteFlag (bitsAt (samples + i)) & signBit) != 0)
+            if (isNonFinite (samples + i))
                 samples[i] = 0.0f;
 
         replaced = true;
